@@ -1,0 +1,31 @@
+// host.h -- start-up values and the dialog host on which every page runs
+#ifndef SHELL_HOST_H
+#define SHELL_HOST_H
+
+#include <windows.h>
+#include <stdint.h>
+
+#include "sysops/status.h"
+
+// A page's message handler, shaped like a window procedure.
+using PageHandler = LRESULT (*)(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+extern HINSTANCE instance;
+extern HWND mainWindow;
+extern HWND pageWindow;
+extern PageHandler pageHandler;
+extern HWND errorWindow;
+extern bool running;
+
+int RegisterInstallClass();
+LRESULT CALLBACK InstallWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+Status OpenPage(const char* templateName, PageHandler handler);
+Status ClosePage();
+void RunModalLoop();
+void ConfirmCancel(HWND owner);
+Status SetControlText(HWND dialog, int id, const char* text);
+Status GetControlText(HWND dialog, int id, char* buffer, uint32_t size);
+Status FocusControl(HWND dialog, int id);
+
+#endif

@@ -1,0 +1,48 @@
+// os.h -- wrappers of the system calls that can fail; each makes its call
+// once, passes the arguments on unchanged and turns a failure into a Status
+// whose ErrorRecord names the operation. Out parameters come last.
+#ifndef SYSOPS_OS_H
+#define SYSOPS_OS_H
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include "sysops/status.h"
+
+//--- files and directories
+Status OsGetFileAttributes(const char* path, DWORD* attributes);
+Status OsCreateDirectory(const char* path, LPSECURITY_ATTRIBUTES security);
+Status OsCreateFile(const char* path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security, DWORD creation,
+                    DWORD flags, HANDLE templateFile, HANDLE* file);
+Status OsFindFirstFile(const char* pattern, WIN32_FIND_DATAA* found, HANDLE* search);
+Status OsFindNextFile(HANDLE search, WIN32_FIND_DATAA* found, int* end);
+Status OsFindClose(HANDLE search);
+Status OsWriteFile(HANDLE file, const void* data, DWORD count, DWORD* written, OVERLAPPED* overlapped);
+Status OsCloseHandle(HANDLE handle);
+
+//--- registry; the code is the call's own result
+Status OsRegSetValueEx(HKEY key, const char* valueName, DWORD reserved, DWORD type, const BYTE* data, DWORD size);
+Status OsRegCloseKey(HKEY key);
+Status OsRegCreateKeyEx(HKEY key, const char* subKey, DWORD reserved, char* keyClass, DWORD options, REGSAM access,
+                        LPSECURITY_ATTRIBUTES security, HKEY* result, DWORD* disposition);
+Status OsRegOpenKeyEx(HKEY key, const char* subKey, DWORD options, REGSAM access, HKEY* result);
+Status OsRegQueryValueEx(HKEY key, const char* valueName, DWORD* reserved, DWORD* type, BYTE* data, DWORD* size);
+
+//--- resources of a module
+Status OsFindResource(HMODULE module, const char* name, const char* type, HRSRC* resource);
+Status OsLoadResource(HMODULE module, HRSRC resource, HGLOBAL* loaded);
+Status OsLockResource(HGLOBAL loaded, void** data);
+Status OsSizeofResource(HMODULE module, HRSRC resource, DWORD* size);
+
+//--- windows
+Status OsCreateDialog(HINSTANCE instance, const char* templateName, HWND parent, DLGPROC dialogProc, HWND* window);
+Status OsDestroyWindow(HWND window);
+Status OsGetDlgItem(HWND dialog, int id, HWND* control);
+Status OsSetFocus(HWND window, HWND* previous);
+
+//--- shell; failures carry a text of their own and code 0
+Status OsSHGetMalloc(IMalloc** allocator);
+Status OsSHGetSpecialFolderLocation(HWND owner, int folder, LPITEMIDLIST* items);
+Status OsSHGetPathFromIDList(LPCITEMIDLIST items, char* path);
+
+#endif

@@ -1,0 +1,58 @@
+// os_files.cpp -- wrappers of the file and directory calls
+#include "sysops/os.h"
+
+Status OsGetFileAttributes(const char* path, DWORD* attributes) {
+    DWORD found = GetFileAttributesA(path);
+    if (found == INVALID_FILE_ATTRIBUTES) return RecordLastError("GetFileAttributes", "%s", path);
+    *attributes = found;
+    return STATUS_SUCCESS;
+}
+
+Status OsCreateDirectory(const char* path, LPSECURITY_ATTRIBUTES security) {
+    if (CreateDirectoryA(path, security)) return STATUS_SUCCESS;
+    return RecordLastError("Create Directory", "%s", path);
+}
+
+Status OsCreateFile(const char* path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security, DWORD creation,
+                    DWORD flags, HANDLE templateFile, HANDLE* file) {
+    *file = CreateFileA(path, access, share, security, creation, flags, templateFile);
+    if (*file != INVALID_HANDLE_VALUE) return STATUS_SUCCESS;
+    return RecordLastError("CreateFile", "%s", path);
+}
+
+Status OsFindFirstFile(const char* pattern, WIN32_FIND_DATAA* found, HANDLE* search) {
+    *search = FindFirstFileA(pattern, found);
+    if (*search != INVALID_HANDLE_VALUE) return STATUS_SUCCESS;
+    return RecordLastError("FindFirstFile", "%s", pattern);
+}
+
+// The end of a listing (code 18) is recorded like a failure but reported as
+// success with the end flag set.
+Status OsFindNextFile(HANDLE search, WIN32_FIND_DATAA* found, int* end) {
+    if (FindNextFileA(search, found)) {
+        *end = 0;
+        return STATUS_SUCCESS;
+    }
+    Status s = RecordLastError("FindNextFile", "");
+    if (errorRecord.code == ERROR_NO_MORE_FILES && s != STATUS_SUCCESS) {
+        *end = 1;
+        return STATUS_SUCCESS;
+    }
+    *end = s == STATUS_SUCCESS ? 1 : 0;
+    return s;
+}
+
+Status OsFindClose(HANDLE search) {
+    if (FindClose(search)) return STATUS_SUCCESS;
+    return RecordLastError("FindClose", nullptr);
+}
+
+Status OsWriteFile(HANDLE file, const void* data, DWORD count, DWORD* written, OVERLAPPED* overlapped) {
+    if (WriteFile(file, data, count, written, overlapped)) return STATUS_SUCCESS;
+    return RecordLastError("WriteFile", nullptr);
+}
+
+Status OsCloseHandle(HANDLE handle) {
+    if (CloseHandle(handle)) return STATUS_SUCCESS;
+    return RecordLastError("CloseHandle", nullptr);
+}

@@ -1,0 +1,35 @@
+// status.h -- the Status convention and the one ErrorRecord
+#ifndef SYSOPS_STATUS_H
+#define SYSOPS_STATUS_H
+
+#include <stdint.h>
+
+// The result of every operation: 0 success, STATUS_BACK and STATUS_RETRY from
+// the pages, any other value a reference to errorRecord, which describes the
+// latest failure.
+using Status = uintptr_t;
+
+constexpr Status STATUS_SUCCESS = 0;
+constexpr Status STATUS_BACK = 4;
+constexpr Status STATUS_RETRY = 8;
+
+constexpr int ERROR_TEXT_SIZE = 252;
+
+struct ErrorRecord {
+    int32_t code;                // system code, registry result, or 0
+    char text[ERROR_TEXT_SIZE];  // message, then "(operation) (code) (detail)"
+};
+static_assert(sizeof(ErrorRecord::text) == 252);
+
+extern ErrorRecord errorRecord;
+
+//--- builders; each returns a failure Status (RecordLastError: success when
+//    the last error is 0) and never fails itself
+Status RecordLastError(const char* operation, const char* detailFormat, ...);
+Status RecordErrorCode(int32_t code, const char* operation, const char* detailFormat, ...);
+Status RecordErrorText(int32_t code, const char* format, ...);
+
+// The Status that refers to errorRecord.
+Status FailureStatus();
+
+#endif
