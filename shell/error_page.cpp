@@ -1,0 +1,49 @@
+// error_page.cpp -- shows the ErrorRecord of a failed step and lets the user
+// retry, go back or abandon the installation
+#include "shell/error_page.h"
+
+#include "shell/host.h"
+#include "shell/ids.h"
+#include "sysops/os.h"
+
+Status errorResult;
+
+// Success passes straight through. A failure is shown until the user picks
+// Continue (retry) or Back; if the page cannot be made, the caller gets its
+// own failure back and decides as for any other result.
+Status ShowErrorPage(Status status) {
+    if (status == STATUS_SUCCESS) return STATUS_SUCCESS;
+    running = true;
+    if (OsCreateDialog(instance, "Error", mainWindow, nullptr, &errorWindow) != STATUS_SUCCESS) return status;
+    if (errorWindow) {
+        SetControlText(errorWindow, ID_ERROR_TEXT, errorRecord.text);
+        FocusControl(errorWindow, IDOK);
+    }
+    RunModalLoop();
+    return errorResult;
+}
+
+static LRESULT CloseErrorPage(Status result) {
+    (void)OsDestroyWindow(errorWindow);
+    errorWindow = nullptr;
+    running = false;
+    errorResult = result;
+    return 0;
+}
+
+LRESULT ErrorPageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_COMMAND && lParam != 0) {
+        switch (LOWORD(wParam)) {
+        case IDOK:
+            return CloseErrorPage(STATUS_RETRY);
+        case ID_ERROR_BACK:
+            return CloseErrorPage(STATUS_BACK);
+        case IDCANCEL:
+            ConfirmCancel(window);
+            return 0;
+        default:
+            break;
+        }
+    }
+    return DefDlgProcA(window, message, wParam, lParam);
+}

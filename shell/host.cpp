@@ -1,0 +1,146 @@
+// host.cpp -- the window class every dialog of the program uses, its routing
+// window procedure, and the page host: one page slot, one handler slot and
+// the flag that keeps the nested message loop running
+#include "shell/host.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include "chooser/chooser.h"
+#include "shell/error_page.h"
+#include "sysops/os.h"
+
+HINSTANCE instance;
+HWND mainWindow;
+HWND pageWindow;
+PageHandler pageHandler;
+HWND errorWindow;
+bool running;
+
+static const char INSTALL_CLASS[] = "Install";
+
+// Every template names this class, so every window of the program, pages and
+// chooser included, reaches InstallWindowProc. DLGWINDOWEXTRA (30 bytes) is
+// the space the dialog manager keeps for itself in a class used by templates.
+int RegisterInstallClass() {
+    WNDCLASSA windowClass;
+    memset(&windowClass, 0, sizeof windowClass);
+    windowClass.style = 0;
+    windowClass.lpfnWndProc = InstallWindowProc;
+    windowClass.cbClsExtra = 0;
+    windowClass.cbWndExtra = DLGWINDOWEXTRA;
+    windowClass.hInstance = instance;
+    windowClass.hIcon = LoadIconA(instance, "!Install");
+    windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    windowClass.lpszMenuName = nullptr;
+    windowClass.lpszClassName = INSTALL_CLASS;
+    ATOM atom = RegisterClassA(&windowClass);
+    if ((atom & 0xFFFF) != 0) return 0;
+    MessageBoxA(nullptr, "Failed to register Install class", "Install", MB_ICONERROR);
+    return 1;
+}
+
+// Hands the message to whoever owns the window: the main window, the
+// directory chooser, the current page, the error page, in that order. A page
+// that is still being created is not yet in pageWindow, so its creation
+// messages fall through to the default dialog handling.
+LRESULT CALLBACK InstallWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (window == mainWindow) return MainWindowProc(window, message, wParam, lParam);
+    if (window == chooserWindow) return ChooserProc(window, message, wParam, lParam);
+    if (window == pageWindow) {
+        if (pageHandler) return pageHandler(window, message, wParam, lParam);
+        return DefDlgProcA(window, message, wParam, lParam);
+    }
+    if (window == errorWindow) return ErrorPageProc(window, message, wParam, lParam);
+    return DefDlgProcA(window, message, wParam, lParam);
+}
+
+// The main window is never destroyed by the program, so WM_DESTROY needs no
+// work. The close box asks to stop and then still gets the default handling,
+// which for a dialog without a Cancel button does nothing further.
+LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_DESTROY:
+        return 0;
+    case WM_CLOSE:
+        ConfirmCancel(mainWindow);
+        return DefDlgProcA(window, message, wParam, lParam);
+    default:
+        return DefDlgProcA(window, message, wParam, lParam);
+    }
+}
+
+// The window is stored only when the creation call returns, so the page's
+// handler sees none of the creation messages.
+Status OpenPage(const char* templateName, PageHandler handler) {
+    Status status = OsCreateDialog(instance, templateName, mainWindow, nullptr, &pageWindow);
+    if (status == STATUS_SUCCESS) {
+        pageHandler = handler;
+        running = true;
+    }
+    return status;
+}
+
+// The handler still receives the messages of the destruction, since pageWindow
+// is cleared only afterwards.
+Status ClosePage() {
+    (void)OsDestroyWindow(pageWindow);
+    pageWindow = nullptr;
+    pageHandler = nullptr;
+    running = false;
+    return STATUS_SUCCESS;
+}
+
+// The nearest window of the Install class at or above the given one: the page
+// for its controls, the chooser for its controls, or none.
+static HWND FindKeyboardDialog(HWND window) {
+    while (window &&
+           reinterpret_cast<WNDPROC>(GetWindowLongA(window, GWL_WNDPROC)) != InstallWindowProc) {
+        window = GetParent(window);
+    }
+    return window;
+}
+
+// Runs until the handler of the current page or the error page clears
+// `running`. The flag is tested after each fetch, so the message that wakes
+// the loop after a close (normally the repaint of the main window) is left
+// undispatched. WM_QUIT while a page still waits means the user chose to stop
+// (or the program is draining its queue at the end): the process ends here.
+void RunModalLoop() {
+    MSG message;
+    for (;;) {
+        if (GetMessageA(&message, nullptr, 0, 0) == 0) break;
+        if (!running) break;
+        HWND dialog = FindKeyboardDialog(message.hwnd);
+        if (!IsDialogMessageA(dialog, &message)) {
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        }
+    }
+    if (running) exit(0);
+}
+
+void ConfirmCancel(HWND owner) {
+    int answer = MessageBoxA(owner, "Do you want to stop installation?", "Install", MB_YESNO | MB_ICONQUESTION);
+    if (answer == IDYES) PostQuitMessage(0);
+}
+
+Status SetControlText(HWND dialog, int id, const char* text) {
+    SetDlgItemTextA(dialog, id, text);
+    return STATUS_SUCCESS;
+}
+
+Status GetControlText(HWND dialog, int id, char* buffer, uint32_t size) {
+    GetDlgItemTextA(dialog, id, buffer, static_cast<int>(size));
+    return STATUS_SUCCESS;
+}
+
+// Callers do not look at the outcome; a failure only rewrites the ErrorRecord.
+Status FocusControl(HWND dialog, int id) {
+    HWND control;
+    Status status = OsGetDlgItem(dialog, id, &control);
+    if (status != STATUS_SUCCESS) return status;
+    HWND previous;
+    return OsSetFocus(control, &previous);
+}
