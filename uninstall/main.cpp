@@ -1,0 +1,6 @@
+// main.cpp -- start of Uninstall.exe
+#include <windows.h>
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    return 0;
+}
