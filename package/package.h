@@ -45,4 +45,11 @@ void CopyEntryName(char* buffer, const uint8_t* stored, uint32_t storedLength);
 uint16_t GetLe16(const uint8_t* p);
 uint32_t GetLe32(const uint8_t* p);
 
+// Where an entry's data lie: ENTRY_INSIDE (header and data fields set),
+// ENTRY_NO_HEADER when the bytes at entry are not a local header's signature,
+// ENTRY_OUTSIDE when the local header or the data (uncompressed size when
+// stored, compressed size otherwise) would reach past the package's end.
+enum EntryPlace { ENTRY_INSIDE, ENTRY_NO_HEADER, ENTRY_OUTSIDE };
+EntryPlace LocateEntryData(const uint8_t* entry, LocalHeader* header, const uint8_t** data, uint32_t* length);
+
 #endif
