@@ -1,0 +1,213 @@
+// pages.cpp -- the five wizard pages: each opens its template in the main
+// window, fills its texts, runs the page loop and tells the script which
+// button ended it
+#include "shell/pages.h"
+
+#include <string.h>
+
+#include "chooser/chooser.h"
+#include "package/package.h"
+#include "shell/host.h"
+#include "shell/ids.h"
+#include "sysops/files.h"
+
+Status pageResult;
+char* directoryBuffer;
+uint32_t directoryBufferSize;
+
+// A message is a button press only when it is WM_COMMAND from a control; a
+// menu or accelerator command carries no control handle and is left to the
+// default handling like everything else.
+static bool IsControlCommand(UINT message, LPARAM lParam) {
+    return message == WM_COMMAND && lParam != 0;
+}
+
+static LRESULT ClosePageWith(Status result) {
+    ClosePage();
+    pageResult = result;
+    return 0;
+}
+
+//--- Prompt1 (welcome)
+
+Status ShowPrompt1(const char* text1, const char* text2, const char* text3) {
+    Status status = OpenPage("Prompt1", Prompt1Proc);
+    if (status != STATUS_SUCCESS) return status;
+    SetControlText(pageWindow, ID_PROMPT1_TEXT1, text1);
+    SetControlText(pageWindow, ID_PROMPT1_TEXT2, text2);
+    SetControlText(pageWindow, ID_PROMPT1_TEXT3, text3);
+    FocusControl(pageWindow, IDOK);
+    RunModalLoop();
+    return STATUS_SUCCESS;
+}
+
+LRESULT Prompt1Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (IsControlCommand(message, lParam)) {
+        switch (LOWORD(wParam)) {
+        case IDOK:
+            ClosePage();
+            return 0;
+        case IDCANCEL:
+            ConfirmCancel(pageWindow);
+            return 0;
+        default:
+            break;
+        }
+    }
+    return DefDlgProcA(window, message, wParam, lParam);
+}
+
+//--- Licence
+
+// The entry's bytes lie in the package, which is never written and carries
+// no terminator; the control gets a terminated heap copy. Without the copy
+// (no memory, or a size that cannot be one block) the control keeps its text.
+static void ShowEntryText(const char* entryName) {
+    const uint8_t* data = nullptr;
+    uint32_t size = 0;
+    GetStoredEntryData(entryName, &data, &size);
+    if (!data) return;
+    void* copy = nullptr;
+    if (size < 0x7FFFFFFFu && AllocateBlock(&copy, static_cast<int32_t>(size + 1)) == STATUS_SUCCESS && copy) {
+        memcpy(copy, data, size);
+        static_cast<char*>(copy)[size] = '\0';
+        SetControlText(pageWindow, ID_LICENCE_TEXT, static_cast<const char*>(copy));
+        FreeBlock(&copy);
+    }
+    ReleaseStoredEntryData(&data);
+}
+
+Status ShowLicencePage(const char* heading, const char* footer, const char* licenceText, const char* entryName) {
+    Status status = OpenPage("Licence", LicenceProc);
+    if (status != STATUS_SUCCESS) return status;
+    SetControlText(pageWindow, ID_LICENCE_HEADING, heading);
+    SetControlText(pageWindow, ID_LICENCE_FOOTER, footer);
+    if (licenceText) SetControlText(pageWindow, ID_LICENCE_TEXT, licenceText);
+    if (entryName) ShowEntryText(entryName);
+    // The focus goes to the text so that the keyboard scrolls it.
+    FocusControl(pageWindow, ID_LICENCE_TEXT);
+    RunModalLoop();
+    return pageResult;
+}
+
+// The page has no default button and knows no id 1: Enter in the text does
+// not agree on the user's behalf.
+LRESULT LicenceProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (IsControlCommand(message, lParam)) {
+        switch (LOWORD(wParam)) {
+        case ID_LICENCE_AGREE:
+            return ClosePageWith(STATUS_SUCCESS);
+        case ID_LICENCE_BACK:
+            return ClosePageWith(STATUS_BACK);
+        case IDCANCEL:
+            ConfirmCancel(pageWindow);
+            return 0;
+        default:
+            break;
+        }
+    }
+    return DefDlgProcA(window, message, wParam, lParam);
+}
+
+//--- Directory
+
+Status ShowDirectoryPage(const char* explanation, char* path, uint32_t pathSize) {
+    Status status = OpenPage("Directory", DirectoryProc);
+    if (status != STATUS_SUCCESS) return status;
+    SetControlText(pageWindow, ID_DIRECTORY_TEXT, explanation);
+    SetControlText(pageWindow, ID_DIRECTORY_PATH, path);
+    FocusControl(pageWindow, IDOK);
+    directoryBuffer = path;
+    directoryBufferSize = pathSize;
+    RunModalLoop();
+    return pageResult;
+}
+
+// The chooser's OK: the chosen path replaces the text of the path field; the
+// caller's buffer changes only when the page is left.
+Status DirectoryChosen(const char* path) {
+    return SetControlText(pageWindow, ID_DIRECTORY_PATH, path);
+}
+
+// The chooser takes what it needs from the initial path during the call, so
+// the buffer need not outlive it.
+static void BrowseForDirectory() {
+    char initialPath[MAX_PATH];
+    initialPath[0] = '\0';
+    GetControlText(pageWindow, ID_DIRECTORY_PATH, initialPath, sizeof initialPath);
+    (void)OpenDirectoryChooser(pageWindow, initialPath, DirectoryChosen);
+}
+
+// Back keeps the edited path too, so that it is not lost on the way back.
+LRESULT DirectoryProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (IsControlCommand(message, lParam)) {
+        switch (LOWORD(wParam)) {
+        case IDOK:
+            GetControlText(window, ID_DIRECTORY_PATH, directoryBuffer, directoryBufferSize);
+            return ClosePageWith(STATUS_SUCCESS);
+        case ID_DIRECTORY_BACK:
+            GetControlText(window, ID_DIRECTORY_PATH, directoryBuffer, directoryBufferSize);
+            return ClosePageWith(STATUS_BACK);
+        case ID_DIRECTORY_BROWSE:
+            BrowseForDirectory();
+            return 0;
+        case IDCANCEL:
+            ConfirmCancel(pageWindow);
+            return 0;
+        default:
+            break;
+        }
+    }
+    return DefDlgProcA(window, message, wParam, lParam);
+}
+
+//--- Prompt2 (ready)
+
+Status ShowPrompt2(const char* text1, const char* text2, const char* text3) {
+    Status status = OpenPage("Prompt2", Prompt2Proc);
+    if (status != STATUS_SUCCESS) return status;
+    SetControlText(pageWindow, ID_PROMPT2_TEXT1, text1);
+    SetControlText(pageWindow, ID_PROMPT2_TEXT2, text2);
+    SetControlText(pageWindow, ID_PROMPT2_TEXT3, text3);
+    FocusControl(pageWindow, IDOK);
+    RunModalLoop();
+    return pageResult;
+}
+
+LRESULT Prompt2Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (IsControlCommand(message, lParam)) {
+        switch (LOWORD(wParam)) {
+        case IDOK:
+            return ClosePageWith(STATUS_SUCCESS);
+        case ID_PROMPT2_BACK:
+            return ClosePageWith(STATUS_BACK);
+        case IDCANCEL:
+            ConfirmCancel(pageWindow);
+            return 0;
+        default:
+            break;
+        }
+    }
+    return DefDlgProcA(window, message, wParam, lParam);
+}
+
+//--- Prompt3 (finish): no Back and no Cancel
+
+Status ShowPrompt3(const char* text1, const char* text2, const char* text3) {
+    Status status = OpenPage("Prompt3", Prompt3Proc);
+    if (status != STATUS_SUCCESS) return status;
+    SetControlText(pageWindow, ID_PROMPT3_TEXT1, text1);
+    SetControlText(pageWindow, ID_PROMPT3_TEXT2, text2);
+    SetControlText(pageWindow, ID_PROMPT3_TEXT3, text3);
+    FocusControl(pageWindow, IDOK);
+    RunModalLoop();
+    return STATUS_SUCCESS;
+}
+
+LRESULT Prompt3Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (IsControlCommand(message, lParam) && LOWORD(wParam) == IDOK) {
+        ClosePage();
+        return 0;
+    }
+    return DefDlgProcA(window, message, wParam, lParam);
+}

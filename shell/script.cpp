@@ -1,0 +1,183 @@
+// script.cpp -- the install script: the pages of the wizard, the install
+// steps and the uninstall entry of the French dictionary
+#include "shell/script.h"
+
+#include <windows.h>
+
+#include "package/extract.h"
+#include "shell/error_page.h"
+#include "shell/install_log.h"
+#include "shell/install_path.h"
+#include "shell/pages.h"
+#include "sysops/files.h"
+#include "sysops/install_record.h"
+#include "sysops/registry.h"
+#include "sysops/shell_folder.h"
+
+// The two web values of the uninstall entry are settings of the build.
+#ifndef HELP_LINK
+#error "HELP_LINK (contact e-mail address) must be defined by the build"
+#endif
+#ifndef URL_INFO_ABOUT
+#error "URL_INFO_ABOUT (web page about the dictionary) must be defined by the build"
+#endif
+
+static const char INSTALL_LOCATION[] = "HKLM\\Software\\Tamberlyn\\Dizedudeviro\\";
+#define UNINSTALL_KEY "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TamberlynDictionaries\\"
+static const char DEFAULT_DIR_SUFFIX[] = "\\Tamberlyn\\Dizedudeviro";
+
+static const char DICTIONARY_ENTRY[] = "French.dic";
+static const char UNINSTALLER_ENTRY[] = "Uninstall.exe";
+static const char LICENCE_ENTRY[] = "licence.txt";
+
+enum ScriptState {
+    STATE_START,
+    STATE_WELCOME,
+    STATE_LICENCE,
+    STATE_DEFAULT_DIRECTORY,
+    STATE_DIRECTORY,
+    STATE_READY,
+    STATE_INSTALL,
+    STATE_FINISH,
+    STATE_END,
+};
+
+// One value of the uninstall entry: written only while the steps before it
+// succeeded, and recorded by the registry code itself. The text is always an
+// argument, never the format, so that a "%" in a path stays as it is.
+static Status WriteEntryValue(Status status, const char* path, const char* text) {
+    if (status != STATUS_SUCCESS) return status;
+    if (!text) return WriteRegistryValue(path, nullptr);
+    return WriteRegistryValue(path, "%s", text);
+}
+
+static Status ExtractAndRecord(Status status, const char* entryName, const char* installPath) {
+    if (status != STATUS_SUCCESS) return status;
+    status = ExtractEntry(entryName, installPath);
+    if (status == STATUS_SUCCESS) AppendInstallRecord("file:%s\\%s", installPath, entryName);
+    return status;
+}
+
+// The install group: every step runs only while the ones before it succeeded,
+// and nothing done before a failure is undone. A Retry runs the whole group
+// again, so each step must be harmless to repeat.
+static Status RunInstallSteps(const char* installPath) {
+    char uninstallString[REGISTRY_VALUE_SIZE];
+    Status status = CheckInstallPath(installPath);
+    if (status == STATUS_SUCCESS) status = ComposeUninstallString(installPath, uninstallString, sizeof uninstallString);
+    if (status == STATUS_SUCCESS) {
+        status = CreateDirectoryChain(installPath, 1);
+        if (status == STATUS_SUCCESS) AppendInstallRecord("dir:%s", installPath);
+    }
+    status = ExtractAndRecord(status, DICTIONARY_ENTRY, installPath);
+    status = ExtractAndRecord(status, UNINSTALLER_ENTRY, installPath);
+    status = WriteEntryValue(status, UNINSTALL_KEY, nullptr);
+    status = WriteEntryValue(status, UNINSTALL_KEY "DisplayName", "Tamberlyn's Dizedudeviro");
+    status = WriteEntryValue(status, UNINSTALL_KEY "UninstallString", uninstallString);
+    status = WriteEntryValue(status, UNINSTALL_KEY "Contact", "Tamberlyn");
+    status = WriteEntryValue(status, UNINSTALL_KEY "Publisher", "Tamberlyn");
+    status = WriteEntryValue(status, UNINSTALL_KEY "HelpLink", HELP_LINK);
+    status = WriteEntryValue(status, UNINSTALL_KEY "URLInfoAbout", URL_INFO_ABOUT);
+    status = WriteEntryValue(status, INSTALL_LOCATION, installPath);
+    // Last, so that the log names everything the steps above did.
+    if (status == STATUS_SUCCESS) status = WriteInstallLog(installPath);
+    return status;
+}
+
+/* InstallScript runs the wizard as a state machine: each pass of the loop
+   shows one page or runs one group of steps, and picks the next state from
+   the Status it got. BACK and RETRY come from the pages and the error page;
+   every other result (success, a page that could not be made, a failure the
+   error page could not show) takes the forward arrow.
+
+     START -> WELCOME -> LICENCE -> DEFAULT_DIRECTORY -> DIRECTORY -> READY -> INSTALL -> FINISH -> END
+                 ^   Back  |  ^      |    ^   |                |   ^   |  ^      |  ^  |
+                 +---------+  |      +----+   +----------------|---+   |  +------+  +--+
+                              |   error page's   installed     |       |  error     Retry
+                              |   Back           before        |       |  page's
+                              +------------- Back -------------+       |  Back
+                              +------- Back, installed before ---------+
+                     DEFAULT_DIRECTORY <----- Back, not installed before (from READY)
+
+   DEFAULT_DIRECTORY goes straight to READY when an earlier installation left
+   its location in the registry: the Directory page is then never shown and
+   the files go where they went before. Otherwise it replaces installPath by
+   the default every time it is entered, so a path typed on the Directory
+   page does not survive a way back through it. Cancel on any page but
+   Finish, and on the error page, ends the process from inside the loop of
+   the page. */
+Status InstallScript(int argumentCount, char** arguments) {
+    (void)argumentCount;  // the program takes no options
+    (void)arguments;
+    char installPath[MAX_PATH];
+    bool installedBefore = false;
+    ScriptState state = STATE_START;
+    while (state != STATE_END) {
+        Status status;
+        switch (state) {
+        case STATE_START: {
+            uint32_t size = sizeof installPath;
+            status = ReadRegistryString(INSTALL_LOCATION, installPath, &size);
+            installedBefore = status == STATUS_SUCCESS && size != 0;
+            if (!installedBefore) installPath[0] = '\0';
+            state = STATE_WELCOME;
+            break;
+        }
+        case STATE_WELCOME:
+            ShowPrompt1("This program will install Brannock's French dictionary on your computer",
+                        "It is a good idea to ensure that no other programs are running whilst installation is "
+                        "taking place",
+                        "");
+            state = STATE_LICENCE;
+            break;
+        case STATE_LICENCE:
+            status = ShowLicencePage("Please read the licence agreement below. Scroll through all of it.",
+                                     "If you have read the agreement and accept it, click on Agree to continue.",
+                                     nullptr, LICENCE_ENTRY);
+            state = status == STATUS_BACK ? STATE_WELCOME : STATE_DEFAULT_DIRECTORY;
+            break;
+        case STATE_DEFAULT_DIRECTORY:
+            if (installedBefore) {
+                state = STATE_READY;
+                break;
+            }
+            // No page is shown at this moment, so the shell gets no owner.
+            status = GetDefaultInstallDir(nullptr, installPath, sizeof installPath, DEFAULT_DIR_SUFFIX);
+            status = ShowErrorPage(status);
+            state = status == STATUS_BACK ? STATE_DEFAULT_DIRECTORY : STATE_DIRECTORY;
+            break;
+        case STATE_DIRECTORY:
+            status = ShowDirectoryPage("Dizedudeviro will be installed in the directory below. You can click on the "
+                                       "browse button to pick a different directory.",
+                                       installPath, sizeof installPath);
+            state = status == STATUS_BACK ? STATE_LICENCE : STATE_READY;
+            break;
+        case STATE_READY:
+            status = ShowPrompt2("You are now ready to install Dizedudeviro.",
+                                 "Click on Continue to commence installation.", "");
+            if (status == STATUS_BACK) {
+                state = installedBefore ? STATE_LICENCE : STATE_DEFAULT_DIRECTORY;
+            } else {
+                state = STATE_INSTALL;
+            }
+            break;
+        case STATE_INSTALL:
+            status = ShowErrorPage(RunInstallSteps(installPath));
+            if (status == STATUS_BACK) {
+                state = STATE_READY;
+            } else if (status == STATUS_RETRY) {
+                state = STATE_INSTALL;
+            } else {
+                state = STATE_FINISH;
+            }
+            break;
+        case STATE_FINISH:
+            ShowPrompt3("", "The installation of Dizedudeviro is now complete", "Click on OK to finish this program");
+            state = STATE_END;
+            break;
+        case STATE_END:
+            break;
+        }
+    }
+    return STATUS_SUCCESS;
+}
