@@ -1,0 +1,190 @@
+// registry.cpp -- registry keys and string values named by one path string
+#include "sysops/registry.h"
+
+#include <windows.h>
+#include <stdarg.h>
+#include <string.h>
+
+#include "sysops/format.h"
+#include "sysops/install_record.h"
+#include "sysops/os.h"
+
+namespace {
+
+struct RootName {
+    const char* longName;
+    const char* shortName;
+    HKEY key;
+};
+
+// Matched in this order, each long name before its short one.
+// HKEY_PERFORMANCE_DATA is deliberately absent.
+const RootName ROOT_NAMES[] = {
+    {"HKEY_CLASSES_ROOT", "HKCR", HKEY_CLASSES_ROOT},
+    {"HKEY_CURRENT_USER", "HKCU", HKEY_CURRENT_USER},
+    {"HKEY_LOCAL_MACHINE", "HKLM", HKEY_LOCAL_MACHINE},
+    {"HKEY_USERS", "HKU", HKEY_USERS},
+    {"HKEY_CURRENT_CONFIG", "HKCC", HKEY_CURRENT_CONFIG},
+};
+
+constexpr int ROOT_NAME_MAX = 19;  // "HKEY_CURRENT_CONFIG"
+
+// A root name, a backslash and the text after it: the key path that
+// ReadRegistryString opens.
+constexpr int KEY_PATH_SIZE = ROOT_NAME_MAX + 1 + REGISTRY_SUBPATH_SIZE;
+
+char AsciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? (char)(c - 'A' + 'a') : c;
+}
+
+bool NameMatches(const char* name, const char* text, int32_t length) {
+    if ((int32_t)strlen(name) != length) return false;
+    for (int32_t i = 0; i < length; i++)
+        if (AsciiLower(name[i]) != AsciiLower(text[i])) return false;
+    return true;
+}
+
+// The text after the first backslash is refused when it would not fit the
+// buffers that hold it; cutting it would name another key or value.
+Status CheckSubpath(const char* operation, const char* path, const char* afterRoot) {
+    if (strlen(afterRoot) <= REGISTRY_SUBPATH_SIZE - 1) return STATUS_SUCCESS;
+    return RecordErrorCode(ERROR_FILENAME_EXCED_RANGE, operation, "%s", path);
+}
+
+// CreateKeyByPath's work; `written` tells whether the registry was touched,
+// so that only a key really written goes into the install record.
+Status CreateKey(const char* path, const char* value, bool* written) {
+    *written = false;
+    const char* first = strchr(path, '\\');
+    if (!first) return STATUS_SUCCESS;
+    HKEY root = RootKeyFromName(path, (int32_t)(first - path));
+    if (!root) return STATUS_SUCCESS;
+    const char* last = strrchr(path, '\\');
+    // A root and a value name without a key part: this program writes
+    // values into keys of its own only, never straight below a root.
+    if (last == first) return STATUS_SUCCESS;
+    Status s = CheckSubpath("RegCreateKey", path, first + 1);
+    if (s != STATUS_SUCCESS) return s;
+    char keyPart[REGISTRY_SUBPATH_SIZE];
+    size_t keyLength = (size_t)(last - first - 1);
+    memcpy(keyPart, first + 1, keyLength);
+    keyPart[keyLength] = '\0';
+    const char* valueName = last + 1;
+
+    char noClass[1] = "";
+    HKEY key = nullptr;
+    DWORD disposition = 0;
+    s = OsRegCreateKeyEx(root, keyPart, 0, noClass, 0, KEY_ALL_ACCESS, nullptr, &key, &disposition);
+    if (s != STATUS_SUCCESS) return s;
+    *written = true;
+    if (value) s = SetStringValue(key, valueName, value);
+    return CloseKeyKeepingStatus(&key, s);
+}
+
+}  // namespace
+
+HKEY RootKeyFromName(const char* text, int32_t length) {
+    for (const RootName& root : ROOT_NAMES) {
+        if (NameMatches(root.longName, text, length)) return root.key;
+        if (NameMatches(root.shortName, text, length)) return root.key;
+    }
+    return nullptr;
+}
+
+// A path without a backslash or without a known root opens nothing and is
+// no failure: the key stays none.
+Status OpenKeyByPath(const char* path, HKEY* key) {
+    *key = nullptr;
+    const char* first = strchr(path, '\\');
+    if (!first) return STATUS_SUCCESS;
+    HKEY root = RootKeyFromName(path, (int32_t)(first - path));
+    if (!root) return STATUS_SUCCESS;
+    HKEY opened = nullptr;
+    Status s = OsRegOpenKeyEx(root, first + 1, 0, KEY_ALL_ACCESS, &opened);
+    if (s == STATUS_SUCCESS) *key = opened;
+    return s;
+}
+
+Status CloseKeyKeepingStatus(HKEY* key, Status earlier) {
+    if (!*key) return earlier;
+    Status closed = OsRegCloseKey(*key);
+    *key = nullptr;
+    return earlier != STATUS_SUCCESS ? earlier : closed;
+}
+
+// Reads the value named by the path; the size is the buffer's capacity on
+// entry and the bytes stored on return. After a failure, and when the path
+// names no key, nothing is stored: size 0 and an empty buffer.
+// The data is copied as the registry holds it. A string stored without its
+// terminator gets one after the data when there is room (the size stays that
+// of the data); one that fills the whole buffer without a terminator does not
+// fit, like a larger value, since a caller could not read it as a string.
+Status ReadRegistryString(const char* path, char* buffer, uint32_t* size) {
+    uint32_t capacity = *size;
+    *size = 0;
+    if (capacity > 0) buffer[0] = '\0';
+    const char* last = strrchr(path, '\\');
+    const char* valueName = last ? last + 1 : "";
+    size_t keyLength = last ? (size_t)(last - path) : strlen(path);
+
+    // Only a path with a known root reaches the registry; check its length
+    // before copying the key path out of it.
+    const char* first = strchr(path, '\\');
+    if (!first || first >= path + keyLength) return STATUS_SUCCESS;
+    if (!RootKeyFromName(path, (int32_t)(first - path))) return STATUS_SUCCESS;
+    Status s = CheckSubpath("RegOpenKey", path, first + 1);
+    if (s != STATUS_SUCCESS) return s;
+    char keyPath[KEY_PATH_SIZE];
+    memcpy(keyPath, path, keyLength);
+    keyPath[keyLength] = '\0';
+
+    HKEY key = nullptr;
+    s = OpenKeyByPath(keyPath, &key);
+    if (s != STATUS_SUCCESS || !key) return s;
+    DWORD type = 0;
+    DWORD stored = capacity;
+    s = OsRegQueryValueEx(key, valueName, nullptr, &type, (BYTE*)buffer, &stored);
+    if (s == STATUS_SUCCESS && stored == capacity && capacity > 0 && buffer[capacity - 1] != '\0')
+        s = RecordErrorCode(ERROR_MORE_DATA, "RegQueryValueEx", "%s", valueName);
+    if (s == STATUS_SUCCESS) {
+        if (stored < capacity) buffer[stored] = '\0';
+        *size = stored;
+    } else if (capacity > 0) {
+        buffer[0] = '\0';
+    }
+    return CloseKeyKeepingStatus(&key, s);
+}
+
+// Creates the key of the path and, with a value format, sets its value to the
+// formatted text. The format is printf-style; a "%" in data belongs in an
+// argument, never in the format. A value longer than its buffer is refused
+// rather than stored cut.
+Status WriteRegistryValue(const char* path, const char* valueFormat, ...) {
+    char value[REGISTRY_VALUE_SIZE];
+    if (valueFormat) {
+        va_list args;
+        va_start(args, valueFormat);
+        va_list measured;
+        va_copy(measured, args);
+        size_t length = FormattedLength(valueFormat, measured);
+        va_end(measured);
+        if (length <= REGISTRY_VALUE_SIZE - 1) FormatTextV(value, sizeof value, valueFormat, args);
+        va_end(args);
+        if (length > REGISTRY_VALUE_SIZE - 1)
+            return RecordErrorCode(ERROR_INVALID_PARAMETER, "RegSetValueEx", "%s", path);
+    }
+    bool written = false;
+    Status s = CreateKey(path, valueFormat ? value : nullptr, &written);
+    if (s != STATUS_SUCCESS || !written) return s;
+    return AppendInstallRecord("key:%s", path);
+}
+
+Status CreateKeyByPath(const char* path, const char* value) {
+    bool written = false;
+    return CreateKey(path, value, &written);
+}
+
+// The data size counts the terminator, so the stored string has one.
+Status SetStringValue(HKEY key, const char* valueName, const char* text) {
+    return OsRegSetValueEx(key, valueName, 0, REG_SZ, (const BYTE*)text, (DWORD)strlen(text) + 1);
+}
