@@ -1,0 +1,148 @@
+// chooser.cpp -- the modeless "Getdir" dialog: opening it over its owner, its
+// message handler, navigation through the list and the drive combo box, and
+// closing with OK or Cancel
+#include "chooser/chooser.h"
+
+#include <string.h>
+
+#include "chooser/chooser_state.h"
+#include "chooser/markup.h"
+#include "chooser/paths.h"
+#include "shell/host.h"
+#include "sysops/format.h"
+#include "sysops/os.h"
+
+HWND chooserWindow;
+HWND chooserOwner;
+char currentPath[PATH_SIZE];
+int32_t currentDepth;
+ChosenCallback onChosen;
+ComboBinding* comboRef;
+ListBinding* listRef;
+
+// Opens the chooser over `owner`, which stays disabled until OK or Cancel.
+// The edit field shows the caller's text; the list shows the longest prefix
+// of it that exists.
+Status OpenDirectoryChooser(HWND owner, const char* initialPath, ChosenCallback chosen) {
+    onChosen = chosen;
+    NormaliseInitialPath(currentPath, initialPath);
+    chooserOwner = owner;
+    HWND window = nullptr;
+    Status s = OsCreateDialog(instance, "Getdir", owner, nullptr, &window);
+    if (s) return s;
+    chooserWindow = window;
+    SetControlText(chooserWindow, CHOOSER_PATH_FIELD, initialPath);
+    s = BindCombo(chooserWindow, 0, CHOOSER_DRIVE_COMBO, &comboRef, OnDriveChosen);
+    if (s == STATUS_SUCCESS) s = BindList(chooserWindow, 0, CHOOSER_DIRECTORY_LIST, &listRef, OnListChosen);
+    currentDepth = ComponentDepth(currentPath);
+    FillDriveCombo(initialPath);
+    FillDirectoryList(currentPath);
+    EnableWindow(owner, FALSE);
+    ShowWindow(chooserWindow, SW_SHOW);
+    return s;
+}
+
+// Item drawing and control notifications go to the two bindings, the combo
+// box's first; what they leave is OK, Cancel or the default handling.
+LRESULT ChooserProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    ControlMessage received = {window, message, wParam, lParam};
+    bool claimed = false;
+    switch (message) {
+        case WM_DESTROY:
+            return 0;
+        case WM_DRAWITEM:
+            DrawComboItem(&received, comboRef, &claimed);
+            if (!claimed) DrawListItem(&received, listRef, &claimed);
+            return claimed ? 1 : DefDlgProcA(window, message, wParam, lParam);
+        case WM_MEASUREITEM:
+            MeasureComboItem(&received, comboRef, &claimed);
+            return 1;
+        case WM_COMMAND:
+            HandleComboCommand(&received, comboRef, &claimed);
+            if (!claimed) HandleListCommand(&received, listRef, &claimed);
+            if (!claimed) HandleChooserButton(wParam, lParam, &claimed);
+            return claimed ? 0 : DefDlgProcA(window, message, wParam, lParam);
+        default:
+            return DefDlgProcA(window, message, wParam, lParam);
+    }
+}
+
+// OK or Cancel from their buttons (or from Enter and Escape, which the
+// dialog keyboard handling turns into them). The owner is enabled before the
+// chooser goes, so that it is the window activated next.
+Status HandleChooserButton(WPARAM wParam, LPARAM lParam, bool* claimed) {
+    int id = (int)(wParam & 0xFFFF);
+    if (lParam == 0 || (id != IDOK && id != IDCANCEL)) return STATUS_SUCCESS;
+    EnableWindow(chooserOwner, TRUE);
+    OsDestroyWindow(chooserWindow);
+    chooserWindow = nullptr;
+    if (id == IDOK && onChosen) onChosen(currentPath);
+    *claimed = true;
+    return STATUS_SUCCESS;
+}
+
+// Shows `currentPath` anew: its list, with `selection` selected (none when
+// negative), and its text in the edit field.
+static void ShowCurrentPath(HWND dialog, int32_t selection) {
+    currentDepth = ComponentDepth(currentPath);
+    ListResetContent(listRef);
+    FillDirectoryList(currentPath);
+    if (selection >= 0) ListSetSelection(listRef, selection);
+    SetControlText(dialog, CHOOSER_PATH_FIELD, currentPath);
+}
+
+// The text of the last `s` token of an item string: the name it shows.
+static void ItemName(const char* item, char* name, size_t capacity) {
+    name[0] = '\0';
+    char argument[LIST_ITEM_SIZE];
+    for (const char* p = item; *p != '\0';) {
+        char letter;
+        p = NextMarkupToken(p, &letter, argument, sizeof argument);
+        if (letter == 's') CopyText(name, capacity, argument);
+    }
+}
+
+// A confirmed drive in the combo box: its root becomes the current path.
+Status OnDriveChosen(int32_t action, HWND dialog, int32_t, int32_t, int32_t) {
+    if (action != ACTION_CHOSEN) return STATUS_SUCCESS;
+    char item[COMBO_ITEM_SIZE];
+    GetControlText(dialog, CHOOSER_DRIVE_COMBO, item, sizeof item);
+    char root[PATH_SIZE];
+    ItemName(item, root, sizeof root);
+    if (root[0] != '\0') CopyText(currentPath, sizeof currentPath, root);
+    ShowCurrentPath(dialog, -1);
+    return STATUS_SUCCESS;
+}
+
+// A double click in the list: items up to `currentDepth` are the current
+// path's components (the last one the current directory itself), those
+// after it its sub-directories. Going up cuts the path after the chosen
+// component; going down appends the item's name, and is refused when the
+// path would pass 259 characters.
+Status OnListChosen(int32_t action, HWND dialog, int32_t, int32_t index, int32_t) {
+    if (action != ACTION_CHOSEN || index < 0 || index == currentDepth) return STATUS_SUCCESS;
+    int32_t selection;
+    if (index < currentDepth) {
+        size_t cut = (size_t)(ComponentStart(currentPath, index + 1) - currentPath);
+        if (index > 0) cut--;  // the backslash before the next component goes too; c:\ keeps its own
+        currentPath[cut] = '\0';
+        selection = index;
+    } else {
+        char item[PATH_SIZE];
+        ListGetText(listRef, index, item, sizeof item);
+        char name[PATH_SIZE];
+        ItemName(item, name, sizeof name);
+        if (name[0] == '\0') return STATUS_SUCCESS;  // no such item
+        char deeper[PATH_SIZE];
+        CopyText(deeper, sizeof deeper, currentPath);
+        size_t length = strlen(deeper);
+        bool separated = length != 0 && deeper[length - 1] == '\\';
+        if ((!separated && !AppendTextWhole(deeper, sizeof deeper, "\\")) ||
+            !AppendTextWhole(deeper, sizeof deeper, name))
+            return STATUS_SUCCESS;
+        CopyText(currentPath, sizeof currentPath, deeper);
+        selection = currentDepth + 1;
+    }
+    ShowCurrentPath(dialog, selection);
+    return STATUS_SUCCESS;
+}

@@ -1,0 +1,141 @@
+// fill.cpp -- the items of the chooser's directory list and drive combo box
+#include <windows.h>
+#include <shellapi.h>
+#include <string.h>
+
+#include "chooser/chooser_state.h"
+#include "chooser/listing.h"
+#include "chooser/paths.h"
+#include "sysops/format.h"
+
+namespace {
+
+// The shell's small system icons, without SHGFI_ICON: only the image list
+// and the index in it are used, and an icon made for each call would have to
+// be destroyed again.
+constexpr UINT OPEN_FOLDER_ICON = SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_OPENICON | SHGFI_LINKOVERLAY;
+constexpr UINT CLOSED_FOLDER_ICON = SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_LINKOVERLAY;
+static_assert(sizeof(SHFILEINFOA) == 352);
+
+constexpr int32_t INDENT_STEP = 8;  // pixels per level
+constexpr uint32_t CHOOSER_LIST_FLAGS = LIST_DIRS_ONLY | LIST_SKIP_HIDDEN | LIST_SKIP_SYSTEM;
+
+// A name escaped for an item: at most twice its length and a terminator.
+constexpr int ESCAPED_SIZE = 2 * PATH_SIZE;
+// Room to format a whole item before it is known to fit LIST_ITEM_SIZE.
+constexpr int ITEM_WORK_SIZE = ESCAPED_SIZE + 64;
+
+// The image list handle (as the signed number the item carries) and the
+// icon index of a path; a path the shell has no icon for gives handle 0, with
+// which nothing is drawn.
+void LookUpIcon(const char* path, UINT flags, int32_t* handle, int32_t* icon) {
+    SHFILEINFOA info;
+    memset(&info, 0, sizeof info);
+    DWORD_PTR list = SHGetFileInfoA(path, 0, &info, sizeof info, flags);
+    *handle = (int32_t)list;
+    *icon = list ? info.iIcon : 0;
+}
+
+// Formats one directory list item; returns its length.
+size_t FormatListItem(char* item, size_t capacity, int32_t level, int32_t handle, int32_t icon, const char* name) {
+    char escaped[ESCAPED_SIZE];
+    EscapeMarkupText(escaped, sizeof escaped, name);
+    return FormatText(item, capacity, "\\t%d\\l%d %d\\s%s", level * INDENT_STEP, handle, icon, escaped);
+}
+
+bool EqualIgnoringCase(const char* a, const char* b) {
+    for (;; a++, b++) {
+        char x = (*a >= 'A' && *a <= 'Z') ? (char)(*a - 'A' + 'a') : *a;
+        char y = (*b >= 'A' && *b <= 'Z') ? (char)(*b - 'A' + 'a') : *b;
+        if (x != y) return false;
+        if (x == '\0') return true;
+    }
+}
+
+void AddDriveItem(const char* root) {
+    int32_t handle, icon;
+    LookUpIcon(root, CLOSED_FOLDER_ICON, &handle, &icon);
+    char escaped[ESCAPED_SIZE];
+    EscapeMarkupText(escaped, sizeof escaped, root);
+    char item[COMBO_ITEM_SIZE];
+    FormatText(item, sizeof item, "\\l%d %d\\s%s", handle, icon, escaped);
+    ComboAddString(comboRef, item);
+}
+
+}  // namespace
+
+// One item per component of `path` (indent 8 pixels a level, open-folder
+// icons), then one per sub-directory, sorted, one level deeper. A component's
+// item is cut to the item limit, so that the indices still match the levels;
+// a sub-directory whose item would pass the limit is left out, and one whose
+// path would pass 259 characters is listed without an icon (the chooser
+// refuses to go down into it).
+Status FillDirectoryList(const char* path) {
+    char soFar[PATH_SIZE + 1] = "";  // the path and one trailing backslash
+    char component[PATH_SIZE];
+    char item[LIST_ITEM_SIZE];
+    int32_t level = 0;
+    const char* next = path;
+    while ((next = NextPathComponent(next, component, sizeof component)) != nullptr) {
+        AppendTextWhole(soFar, sizeof soFar, component);
+        if (level == 0) {
+            AppendTextWhole(soFar, sizeof soFar, "\\");
+            AppendTextWhole(component, sizeof component, "\\");
+        }
+        int32_t handle, icon;
+        LookUpIcon(soFar, OPEN_FOLDER_ICON, &handle, &icon);
+        FormatListItem(item, sizeof item, level, handle, icon, component);
+        ListAddString(listRef, item);
+        if (level > 0) AppendTextWhole(soFar, sizeof soFar, "\\");
+        level++;
+    }
+
+    int32_t count;
+    void* names;
+    void* entries;
+    Status s = ListDirectory(&count, &names, &entries, path, CHOOSER_LIST_FLAGS);
+    if (s) {
+        ReleaseListing(&names, &entries);
+        return s;
+    }
+    SortListingByName(count, names, entries);
+    const ListedEntry* records = (const ListedEntry*)entries;
+    for (int32_t i = 0; i < count; i++) {
+        const char* name = (const char*)names + records[i].nameOffset;
+        char full[PATH_SIZE];
+        int32_t handle = 0, icon = 0;
+        if (CopyText(full, sizeof full, soFar) == strlen(soFar) && AppendTextWhole(full, sizeof full, name))
+            LookUpIcon(full, CLOSED_FOLDER_ICON, &handle, &icon);
+        char whole[ITEM_WORK_SIZE];
+        if (FormatListItem(whole, sizeof whole, level, handle, icon, name) < LIST_ITEM_SIZE)
+            ListAddString(listRef, whole);
+    }
+    return ReleaseListing(&names, &entries);
+}
+
+// One item per logical drive, in the system's order, with the drive of
+// `path` selected (the first drive when none matches). When the drive
+// strings cannot be had, the combo box holds the one drive of the directory
+// shown, selected.
+Status FillDriveCombo(const char* path) {
+    char root[PATH_SIZE];
+    DriveRootOf(path, root, sizeof root);
+    char drives[256];
+    DWORD length = GetLogicalDriveStringsA(sizeof drives, drives);
+    if (length == 0 || length >= sizeof drives) {
+        char shown[PATH_SIZE];
+        DriveRootOf(currentPath, shown, sizeof shown);
+        AddDriveItem(shown);
+        ComboSetSelection(comboRef, 0);
+        return STATUS_SUCCESS;
+    }
+    int32_t selected = 0;
+    int32_t n = 0;
+    for (const char* drive = drives; drive < drives + length && *drive != '\0'; drive += strlen(drive) + 1) {
+        AddDriveItem(drive);
+        if (EqualIgnoringCase(root, drive)) selected = n;
+        n++;
+    }
+    ComboSetSelection(comboRef, selected);
+    return STATUS_SUCCESS;
+}

@@ -1,0 +1,253 @@
+// owner_lists.cpp -- the one list box binding and the one combo box binding:
+// their item messages, the drawing of marked-up items and the forwarding of
+// the controls' notifications to a selection callback
+#include "chooser/markup.h"
+
+#include <commctrl.h>
+#include <string.h>
+
+#include "sysops/format.h"
+
+namespace {
+
+// Row height used when the display cannot be measured; it is the height of
+// the small icons the items carry.
+constexpr int32_t FALLBACK_ROW_HEIGHT = 16;
+constexpr int ICON_SIZE = 16;
+constexpr int ICON_MARGIN = 4;   // space before an icon
+constexpr int ICON_ADVANCE = 20; // the icon and the space after it
+
+ListBinding listBinding;
+ComboBinding comboBinding;
+
+bool IsFromControl(WPARAM wParam, int32_t controlId) {
+    return (wParam & 0xFFFF) == ((uint32_t)controlId & 0xFFFF);
+}
+
+// Fetches item `index` of a list box (LB_ messages) or of a combo box's list
+// (CB_ messages) into a buffer of `capacity` bytes. The fetching messages
+// copy the whole string whatever the buffer, so the length is asked first;
+// an item that cannot be had, or does not fit, is an empty string.
+void FetchItem(HWND control, UINT lengthMessage, UINT textMessage, UINT index, char* buffer, size_t capacity) {
+    buffer[0] = '\0';
+    LRESULT length = SendMessageA(control, lengthMessage, index, 0);
+    if (length < 0 || (size_t)length >= capacity) return;
+    if (SendMessageA(control, textMessage, index, (LPARAM)buffer) < 0) buffer[0] = '\0';
+}
+
+// Draws the tokens of `text` in the item's rectangle, from its left edge on.
+// Check boxes are drawn in list boxes only.
+void DrawMarkup(const DRAWITEMSTRUCT* item, const char* text, size_t argumentSize, bool isList) {
+    HDC dc = item->hDC;
+    const RECT& box = item->rcItem;
+    bool selected = (item->itemState & ODS_SELECTED) != 0;
+    SetBkColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+    SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT));
+    FillRect(dc, &box, (HBRUSH)(INT_PTR)(selected ? COLOR_HIGHLIGHT + 1 : COLOR_WINDOW + 1));
+
+    int x = box.left;
+    char argument[LIST_ITEM_SIZE];
+    if (argumentSize > sizeof argument) argumentSize = sizeof argument;
+    const char* position = text;
+    while (*position != '\0') {
+        char letter;
+        position = NextMarkupToken(position, &letter, argument, argumentSize);
+        switch (letter) {
+            case 's': {
+                TEXTMETRICA metrics;
+                if (!GetTextMetricsA(dc, &metrics)) metrics.tmHeight = 0;
+                int y = (box.top + box.bottom - metrics.tmHeight) / 2;
+                TextOutA(dc, x, y, argument, (int)strlen(argument));
+                break;
+            }
+            case 't': {
+                int32_t shift;
+                if (ScanDecimal(argument, &shift)) x += shift;
+                break;
+            }
+            case 'l': {
+                x += ICON_MARGIN;
+                int32_t handle, icon;
+                const char* rest = ScanDecimal(argument, &handle);
+                if (rest && ScanDecimal(rest, &icon)) {
+                    int y = (box.top + box.bottom - ICON_SIZE) / 2;
+                    ImageList_Draw((HIMAGELIST)(intptr_t)handle, icon, dc, x, y, ILD_TRANSPARENT);
+                }
+                x += ICON_ADVANCE;
+                break;
+            }
+            case 'c': {
+                if (!isList) break;
+                RECT square = {x, box.top + 1, x + (box.bottom - box.top - 2), box.bottom - 1};
+                LRESULT data = SendMessageA(item->hwndItem, LB_GETITEMDATA, item->itemID, 0);
+                UINT state = DFCS_BUTTONCHECK | ((data & 1) ? DFCS_CHECKED : 0);
+                DrawFrameControl(dc, &square, DFC_BUTTON, state);
+                x = square.right;
+                break;
+            }
+            default:  // unknown letters draw nothing
+                break;
+        }
+    }
+}
+
+bool IsWholeRedraw(UINT action) {
+    return action == ODA_DRAWENTIRE || action == ODA_SELECT || action == ODA_FOCUS;
+}
+
+}  // namespace
+
+//--- binding
+
+Status BindList(HWND dialog, int32_t userValue, int32_t controlId, ListBinding** reference,
+                SelectionCallback callback) {
+    listBinding.dialog = dialog;
+    listBinding.userValue = userValue;
+    listBinding.controlId = controlId;
+    listBinding.callback = callback;
+    listBinding.control = GetDlgItem(dialog, controlId);
+    *reference = &listBinding;
+    int32_t height;
+    GetFontRowHeight(listBinding.control, &height);
+    SendMessageA(listBinding.control, LB_SETITEMHEIGHT, 0, height);
+    return STATUS_SUCCESS;
+}
+
+Status BindCombo(HWND dialog, int32_t userValue, int32_t controlId, ComboBinding** reference,
+                 SelectionCallback callback) {
+    comboBinding.dialog = dialog;
+    comboBinding.controlId = controlId;
+    comboBinding.callback = callback;
+    comboBinding.userValue = userValue;
+    *reference = &comboBinding;
+    SendDlgItemMessageA(dialog, controlId, CB_SETITEMHEIGHT, (WPARAM)-1, ICON_SIZE);
+    return STATUS_SUCCESS;
+}
+
+// The height of one text row in the control's font, measured in an
+// information context of the display. A control without a font of its own is
+// measured in the context's default font; without a context the row is as
+// high as an icon.
+Status GetFontRowHeight(HWND control, int32_t* height) {
+    *height = FALLBACK_ROW_HEIGHT;
+    HFONT font = (HFONT)SendMessageA(control, WM_GETFONT, 0, 0);
+    HDC context = CreateICA("DISPLAY", nullptr, nullptr, nullptr);
+    if (!context) return STATUS_SUCCESS;
+    HGDIOBJ previous = font ? SelectObject(context, font) : nullptr;
+    TEXTMETRICA metrics;
+    if (GetTextMetricsA(context, &metrics)) *height = metrics.tmHeight + metrics.tmExternalLeading;
+    if (previous) SelectObject(context, previous);
+    DeleteDC(context);
+    return STATUS_SUCCESS;
+}
+
+//--- item messages; the controls' answers are not looked at
+
+Status ListAddString(const ListBinding* reference, const char* text) {
+    SendDlgItemMessageA(reference->dialog, reference->controlId, LB_ADDSTRING, 0, (LPARAM)text);
+    return STATUS_SUCCESS;
+}
+
+Status ListResetContent(const ListBinding* reference) {
+    SendDlgItemMessageA(reference->dialog, reference->controlId, LB_RESETCONTENT, 0, 0);
+    return STATUS_SUCCESS;
+}
+
+// LB_GETTEXT copies the whole item whatever the buffer, so the item's length
+// is asked first: an item that does not fit `capacity`, or an index outside
+// the list, gives an empty string.
+Status ListGetText(const ListBinding* reference, int32_t index, char* buffer, size_t capacity) {
+    if (capacity == 0) return STATUS_SUCCESS;
+    buffer[0] = '\0';
+    LRESULT length = SendDlgItemMessageA(reference->dialog, reference->controlId, LB_GETTEXTLEN, index, 0);
+    if (length < 0 || (size_t)length >= capacity) return STATUS_SUCCESS;
+    if (SendDlgItemMessageA(reference->dialog, reference->controlId, LB_GETTEXT, index, (LPARAM)buffer) < 0)
+        buffer[0] = '\0';
+    return STATUS_SUCCESS;
+}
+
+Status ListSetSelection(const ListBinding* reference, int32_t index) {
+    SendDlgItemMessageA(reference->dialog, reference->controlId, LB_SETCURSEL, index, 0);
+    return STATUS_SUCCESS;
+}
+
+Status ComboAddString(const ComboBinding* reference, const char* text) {
+    SendDlgItemMessageA(reference->dialog, reference->controlId, CB_ADDSTRING, 0, (LPARAM)text);
+    return STATUS_SUCCESS;
+}
+
+Status ComboSetSelection(const ComboBinding* reference, int32_t index) {
+    SendDlgItemMessageA(reference->dialog, reference->controlId, CB_SETCURSEL, index, 0);
+    return STATUS_SUCCESS;
+}
+
+//--- handlers
+
+Status DrawListItem(const ControlMessage* message, const ListBinding* reference, bool* claimed) {
+    if (!reference || !IsFromControl(message->wParam, reference->controlId)) return STATUS_SUCCESS;
+    *claimed = true;
+    const DRAWITEMSTRUCT* item = (const DRAWITEMSTRUCT*)message->lParam;
+    if (item->itemID == (UINT)-1) return STATUS_SUCCESS;  // an empty list box got the focus
+    if (!IsWholeRedraw(item->itemAction)) return STATUS_SUCCESS;
+    char text[LIST_ITEM_SIZE];
+    FetchItem(item->hwndItem, LB_GETTEXTLEN, LB_GETTEXT, item->itemID, text, sizeof text);
+    DrawMarkup(item, text, LIST_ITEM_SIZE, true);
+    if (item->itemState & ODS_FOCUS) DrawFocusRect(item->hDC, &item->rcItem);
+    return STATUS_SUCCESS;
+}
+
+Status DrawComboItem(const ControlMessage* message, const ComboBinding* reference, bool* claimed) {
+    if (!reference || !IsFromControl(message->wParam, reference->controlId)) return STATUS_SUCCESS;
+    *claimed = true;
+    const DRAWITEMSTRUCT* item = (const DRAWITEMSTRUCT*)message->lParam;
+    if (!IsWholeRedraw(item->itemAction)) return STATUS_SUCCESS;
+    char text[COMBO_ITEM_SIZE];
+    if (item->itemState & ODS_COMBOBOXEDIT) {
+        // The selection field shows the combo box's own text, the string of
+        // its current selection.
+        text[0] = '\0';
+        GetDlgItemTextA(reference->dialog, item->CtlID, text, sizeof text);
+    } else {
+        FetchItem(item->hwndItem, CB_GETLBTEXTLEN, CB_GETLBTEXT, item->itemID, text, sizeof text);
+    }
+    DrawMarkup(item, text, COMBO_ITEM_SIZE, false);
+    return STATUS_SUCCESS;
+}
+
+// Answers every WM_MEASUREITEM, whichever control it is for: the list box's
+// row height is set when it is bound.
+Status MeasureComboItem(const ControlMessage* message, const ComboBinding*, bool* claimed) {
+    *claimed = true;
+    ((MEASUREITEMSTRUCT*)message->lParam)->itemHeight = ICON_SIZE;
+    return STATUS_SUCCESS;
+}
+
+Status HandleListCommand(const ControlMessage* message, const ListBinding* reference, bool* claimed) {
+    if (!reference || !IsFromControl(message->wParam, reference->controlId)) return STATUS_SUCCESS;
+    *claimed = true;
+    if (!reference->callback) return STATUS_SUCCESS;
+    HWND dialog = reference->dialog;
+    switch (HIWORD(message->wParam)) {
+        case LBN_DBLCLK: {
+            int32_t index = (int32_t)SendDlgItemMessageA(dialog, reference->controlId, LB_GETCARETINDEX, 0, 0);
+            return reference->callback(ACTION_CHOSEN, dialog, reference->userValue, index, 0);
+        }
+        case LBN_SELCHANGE: {
+            int32_t index = (int32_t)SendDlgItemMessageA(dialog, reference->controlId, LB_GETCURSEL, 0, 0);
+            return reference->callback(ACTION_SELECTED, dialog, reference->userValue, index, 0);
+        }
+        default:
+            return STATUS_SUCCESS;
+    }
+}
+
+// Only a confirmed selection (CBN_SELENDOK) is passed on; moving through the
+// drop-down list (CBN_SELCHANGE) is claimed and does nothing.
+Status HandleComboCommand(const ControlMessage* message, const ComboBinding* reference, bool* claimed) {
+    if (!reference || !IsFromControl(message->wParam, reference->controlId)) return STATUS_SUCCESS;
+    *claimed = true;
+    if (HIWORD(message->wParam) != CBN_SELENDOK || !reference->callback) return STATUS_SUCCESS;
+    HWND dialog = reference->dialog;
+    int32_t index = (int32_t)SendDlgItemMessageA(dialog, reference->controlId, CB_GETCURSEL, 0, 0);
+    return reference->callback(ACTION_CHOSEN, dialog, reference->userValue, index, 0);
+}
