@@ -1,0 +1,309 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <commctrl.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "chooser/markup.h"
+
+namespace {
+
+constexpr int LIST_ID = 1002;
+constexpr int COMBO_ID = 1003;
+constexpr int WIDTH = 80;
+constexpr int HEIGHT = 16;
+constexpr uint32_t UNTOUCHED = 0x123456;
+constexpr uint32_t ICON_RED = 0xFF0000;
+
+uint32_t ToPixel(COLORREF colour) {
+    return (uint32_t)GetRValue(colour) << 16 | (uint32_t)GetGValue(colour) << 8 | GetBValue(colour);
+}
+
+struct CallbackLog {
+    int calls = 0;
+    int32_t action = 0, userValue = 0, index = 0, reserved = -1;
+    HWND dialog = nullptr;
+} callbackLog;
+
+Status RecordingCallback(int32_t action, HWND dialog, int32_t userValue, int32_t index, int32_t reserved) {
+    callbackLog.calls++;
+    callbackLog.action = action;
+    callbackLog.dialog = dialog;
+    callbackLog.userValue = userValue;
+    callbackLog.index = index;
+    callbackLog.reserved = reserved;
+    return 77;
+}
+
+// A window holding an owner-drawn list box and combo box, both bound, and a
+// 32-bit bitmap of one item's size to draw into.
+class OwnerLists : public testing::Test {
+  protected:
+    void SetUp() override {
+        HINSTANCE module = GetModuleHandleA(nullptr);
+        dialog = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr, module, nullptr);
+        ASSERT_NE(nullptr, dialog);
+        list = CreateWindowExA(0, "LISTBOX", "",
+                               WS_CHILD | LBS_NOTIFY | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT, 0,
+                               0, 200, 100, dialog, (HMENU)(INT_PTR)LIST_ID, module, nullptr);
+        combo = CreateWindowExA(0, "COMBOBOX", "",
+                                WS_CHILD | WS_VSCROLL | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS, 0, 120,
+                                100, 80, dialog, (HMENU)(INT_PTR)COMBO_ID, module, nullptr);
+        ASSERT_NE(nullptr, list);
+        ASSERT_NE(nullptr, combo);
+        ASSERT_EQ(STATUS_SUCCESS, BindList(dialog, 5, LIST_ID, &listRef, RecordingCallback));
+        ASSERT_EQ(STATUS_SUCCESS, BindCombo(dialog, 6, COMBO_ID, &comboRef, RecordingCallback));
+
+        BITMAPINFO info = {};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = WIDTH;
+        info.bmiHeader.biHeight = -HEIGHT;  // top-down rows
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        void* bits = nullptr;
+        bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        ASSERT_NE(nullptr, bitmap);
+        pixels = (uint32_t*)bits;
+        dc = CreateCompatibleDC(nullptr);
+        previous = SelectObject(dc, bitmap);
+
+        images = ImageList_Create(16, 16, ILC_COLOR32, 1, 1);
+        ASSERT_NE(nullptr, images);
+        uint32_t* iconBits = nullptr;
+        info.bmiHeader.biWidth = 16;
+        info.bmiHeader.biHeight = -16;
+        HBITMAP icon = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, (void**)&iconBits, nullptr, 0);
+        for (int i = 0; i < 256; i++) iconBits[i] = 0xFF000000u | ICON_RED;
+        ASSERT_EQ(0, ImageList_Add(images, icon, nullptr));
+        DeleteObject(icon);
+        callbackLog = CallbackLog();
+    }
+
+    void TearDown() override {
+        if (images) ImageList_Destroy(images);
+        if (dc) {
+            SelectObject(dc, previous);
+            DeleteDC(dc);
+        }
+        if (bitmap) DeleteObject(bitmap);
+        if (dialog) DestroyWindow(dialog);
+    }
+
+    // Draws `item` as item 0 of the list box or the combo box; returns
+    // whether the message was claimed.
+    bool Draw(bool inList, const char* item, UINT state = 0, UINT itemId = 0, UINT action = ODA_DRAWENTIRE,
+              int controlId = 0) {
+        for (int i = 0; i < WIDTH * HEIGHT; i++) pixels[i] = UNTOUCHED;
+        HWND control = inList ? list : combo;
+        SendMessageA(control, inList ? LB_RESETCONTENT : CB_RESETCONTENT, 0, 0);
+        SendMessageA(control, inList ? LB_ADDSTRING : CB_ADDSTRING, 0, (LPARAM)item);
+        DRAWITEMSTRUCT draw = {};
+        draw.CtlType = inList ? ODT_LISTBOX : ODT_COMBOBOX;
+        draw.CtlID = controlId ? controlId : inList ? LIST_ID : COMBO_ID;
+        draw.itemID = itemId;
+        draw.itemAction = action;
+        draw.itemState = state;
+        draw.hwndItem = control;
+        draw.hDC = dc;
+        draw.rcItem = {0, 0, WIDTH, HEIGHT};
+        ControlMessage message = {dialog, WM_DRAWITEM, draw.CtlID, (LPARAM)&draw};
+        bool claimed = false;
+        EXPECT_EQ(STATUS_SUCCESS, inList ? DrawListItem(&message, listRef, &claimed)
+                                         : DrawComboItem(&message, comboRef, &claimed));
+        GdiFlush();
+        return claimed;
+    }
+
+    uint32_t At(int x, int y) const { return pixels[y * WIDTH + x] & 0xFFFFFF; }
+    bool ColumnIs(int x, uint32_t colour) const {
+        for (int y = 0; y < HEIGHT; y++)
+            if (At(x, y) != colour) return false;
+        return true;
+    }
+    std::vector<uint32_t> Picture() const { return std::vector<uint32_t>(pixels, pixels + WIDTH * HEIGHT); }
+    std::string IconItem(const char* before, const char* after) const {
+        return std::string(before) + "\\l" + std::to_string((int32_t)(intptr_t)images) + " 0" + after;
+    }
+
+    HWND dialog = nullptr, list = nullptr, combo = nullptr;
+    ListBinding* listRef = nullptr;
+    ComboBinding* comboRef = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ previous = nullptr;
+    HDC dc = nullptr;
+    uint32_t* pixels = nullptr;
+    HIMAGELIST images = nullptr;
+};
+
+TEST_F(OwnerLists, ListItemPlacesIndentIconAndText) {
+    std::string item = IconItem("\\t8", "\\sdocs");
+    ASSERT_TRUE(Draw(true, item.c_str()));
+    uint32_t window = ToPixel(GetSysColor(COLOR_WINDOW));
+    for (int x = 0; x < 12; x++) EXPECT_TRUE(ColumnIs(x, window)) << "column " << x;
+    for (int x = 12; x < 28; x++) EXPECT_TRUE(ColumnIs(x, ICON_RED)) << "icon column " << x;
+    for (int x = 28; x < 32; x++) EXPECT_TRUE(ColumnIs(x, window)) << "column " << x;
+    bool text = false;
+    for (int x = 32; x < 60; x++) text = text || !ColumnIs(x, window);
+    EXPECT_TRUE(text) << "the text begins at 32";
+}
+
+TEST_F(OwnerLists, SelectedItemUsesHighlightColours) {
+    ASSERT_TRUE(Draw(true, "\\t30\\sx", ODS_SELECTED));
+    EXPECT_EQ(ToPixel(GetSysColor(COLOR_HIGHLIGHT)), At(0, 0));
+    ASSERT_TRUE(Draw(false, "\\t30\\sx", ODS_SELECTED));
+    EXPECT_EQ(ToPixel(GetSysColor(COLOR_HIGHLIGHT)), At(0, 0));
+}
+
+TEST_F(OwnerLists, EquivalentMarkupDrawsAlike) {
+    struct Case {
+        const char* what;
+        bool inList;
+        const char* item;
+        const char* same;
+    } cases[] = {
+        {"negative t moves left", true, "\\t20\\t-10\\sab", "\\t10\\sab"},
+        {"text does not move the position", true, "\\sab\\sab", "\\sab"},
+        {"t without a number changes nothing", true, "\\tx\\sab", "\\sab"},
+        {"l without two numbers moves 24, draws no icon", true, "\\l5\\sab", "\\t24\\sab"},
+        {"unknown letter draws nothing", true, "\\qzz\\sab", "\\sab"},
+        {"c in a combo box draws nothing", false, "\\c\\sab", "\\sab"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.what);
+        Draw(row.inList, row.same);
+        std::vector<uint32_t> expected = Picture();
+        Draw(row.inList, row.item);
+        EXPECT_TRUE(expected == Picture());
+    }
+}
+
+TEST_F(OwnerLists, CheckBoxInListMovesThePosition) {
+    Draw(true, "\\sab");
+    std::vector<uint32_t> plain = Picture();
+    Draw(true, "\\c\\sab");
+    EXPECT_FALSE(plain == Picture());
+    EXPECT_NE(ToPixel(GetSysColor(COLOR_WINDOW)), At(1, 1)) << "a check box at the left edge";
+}
+
+TEST_F(OwnerLists, ClaimsWithoutDrawing) {
+    struct Case {
+        const char* what;
+        bool inList;
+        UINT state, itemId, action;
+    } cases[] = {
+        {"empty list box getting the focus", true, ODS_FOCUS, (UINT)-1, ODA_FOCUS},
+        {"list: no whole-redraw action", true, 0, 0, ODA_DRAWENTIRE | ODA_SELECT},
+        {"combo: no whole-redraw action", false, 0, 0, 0},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.what);
+        EXPECT_TRUE(Draw(row.inList, "\\sab", row.state, row.itemId, row.action));
+        EXPECT_TRUE(ColumnIs(0, UNTOUCHED) && ColumnIs(WIDTH - 1, UNTOUCHED));
+    }
+}
+
+TEST_F(OwnerLists, ComboSelectionFieldWithoutSelectionDrawsBackgroundOnly) {
+    ASSERT_TRUE(Draw(false, "\\sab", ODS_COMBOBOXEDIT));
+    uint32_t window = ToPixel(GetSysColor(COLOR_WINDOW));
+    for (int x = 0; x < WIDTH; x++) EXPECT_TRUE(ColumnIs(x, window)) << "column " << x;
+}
+
+TEST_F(OwnerLists, OtherControlsAreNotClaimed) {
+    EXPECT_FALSE(Draw(true, "\\sab", 0, 0, ODA_DRAWENTIRE, 1234));
+    EXPECT_FALSE(Draw(false, "\\sab", 0, 0, ODA_DRAWENTIRE, 1234));
+    EXPECT_TRUE(ColumnIs(0, UNTOUCHED));
+    ControlMessage message = {dialog, WM_COMMAND, MAKEWPARAM(LIST_ID, LBN_DBLCLK), (LPARAM)list};
+    bool claimed = false;
+    EXPECT_EQ(STATUS_SUCCESS, DrawListItem(&message, nullptr, &claimed));
+    EXPECT_EQ(STATUS_SUCCESS, HandleListCommand(&message, nullptr, &claimed));
+    EXPECT_FALSE(claimed);
+}
+
+TEST_F(OwnerLists, MeasureAnswersSixteenForAnyControl) {
+    for (int id : {COMBO_ID, LIST_ID, 4321}) {
+        MEASUREITEMSTRUCT measure = {};
+        measure.CtlID = id;
+        measure.itemHeight = 3;
+        ControlMessage message = {dialog, WM_MEASUREITEM, (WPARAM)id, (LPARAM)&measure};
+        bool claimed = false;
+        EXPECT_EQ(STATUS_SUCCESS, MeasureComboItem(&message, comboRef, &claimed));
+        EXPECT_TRUE(claimed);
+        EXPECT_EQ(16u, measure.itemHeight);
+    }
+}
+
+TEST_F(OwnerLists, BindingSetsRowHeights) {
+    int32_t height = 0;
+    EXPECT_EQ(STATUS_SUCCESS, GetFontRowHeight(list, &height));
+    EXPECT_GT(height, 0);
+    EXPECT_EQ(height, SendMessageA(list, LB_GETITEMHEIGHT, 0, 0));
+    EXPECT_EQ(list, listRef->control);
+    // The selection field is set to 16; Wine reports it with its border.
+    SendMessageA(combo, CB_SETITEMHEIGHT, (WPARAM)-1, 16);
+    LRESULT sixteen = SendMessageA(combo, CB_GETITEMHEIGHT, (WPARAM)-1, 0);
+    SendMessageA(combo, CB_SETITEMHEIGHT, (WPARAM)-1, 30);
+    ASSERT_NE(sixteen, SendMessageA(combo, CB_GETITEMHEIGHT, (WPARAM)-1, 0));
+    BindCombo(dialog, 6, COMBO_ID, &comboRef, RecordingCallback);
+    EXPECT_EQ(sixteen, SendMessageA(combo, CB_GETITEMHEIGHT, (WPARAM)-1, 0));
+}
+
+TEST_F(OwnerLists, CommandsReachTheCallback) {
+    for (const char* name : {"a", "b", "c"}) {
+        SendMessageA(list, LB_ADDSTRING, 0, (LPARAM)name);
+        SendMessageA(combo, CB_ADDSTRING, 0, (LPARAM)name);
+    }
+    SendMessageA(list, LB_SETCURSEL, 2, 0);
+    SendMessageA(combo, CB_SETCURSEL, 1, 0);
+    struct Case {
+        const char* what;
+        bool inList;
+        WORD code;
+        int calls;
+        int32_t action, index;
+        Status result;
+    } cases[] = {
+        {"double click", true, LBN_DBLCLK, 1, ACTION_CHOSEN, 2, 77},
+        {"selection change", true, LBN_SELCHANGE, 1, ACTION_SELECTED, 2, 77},
+        {"other list notification", true, LBN_SETFOCUS, 0, 0, 0, STATUS_SUCCESS},
+        {"confirmed combo selection", false, CBN_SELENDOK, 1, ACTION_CHOSEN, 1, 77},
+        {"combo selection change", false, CBN_SELCHANGE, 0, 0, 0, STATUS_SUCCESS},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.what);
+        callbackLog = CallbackLog();
+        int id = row.inList ? LIST_ID : COMBO_ID;
+        ControlMessage message = {dialog, WM_COMMAND, MAKEWPARAM(id, row.code),
+                                  (LPARAM)(row.inList ? list : combo)};
+        bool claimed = false;
+        Status s = row.inList ? HandleListCommand(&message, listRef, &claimed)
+                              : HandleComboCommand(&message, comboRef, &claimed);
+        EXPECT_TRUE(claimed);
+        EXPECT_EQ(row.result, s);
+        ASSERT_EQ(row.calls, callbackLog.calls);
+        if (row.calls) {
+            EXPECT_EQ(row.action, callbackLog.action);
+            EXPECT_EQ(row.index, callbackLog.index);
+            EXPECT_EQ(dialog, callbackLog.dialog);
+            EXPECT_EQ(row.inList ? 5 : 6, callbackLog.userValue);
+            EXPECT_EQ(0, callbackLog.reserved);
+        }
+    }
+}
+
+TEST_F(OwnerLists, ListGetTextRefusesItemsLongerThanTheBuffer) {
+    ListAddString(listRef, "short");
+    ListAddString(listRef, "a longer item");
+    char buffer[8];
+    memset(buffer, '#', sizeof buffer);
+    ListGetText(listRef, 0, buffer, sizeof buffer);
+    EXPECT_STREQ("short", buffer);
+    ListGetText(listRef, 1, buffer, sizeof buffer);
+    EXPECT_STREQ("", buffer);
+    ListGetText(listRef, 9, buffer, sizeof buffer);
+    EXPECT_STREQ("", buffer) << "an index outside the list";
+}
+
+}  // namespace
