@@ -1,6 +1,8 @@
 // main.cpp -- start of Uninstall.exe
 #include <windows.h>
 
+#include "uninstall/uninstall.h"
+
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-    return 0;
+    return RunUninstall(GetCommandLineA());
 }

@@ -1,0 +1,44 @@
+// os_removal.h -- wrappers of the calls the uninstaller needs: deleting files,
+// directories, registry values and keys, reading a file, canonical paths,
+// its own location, a copy of itself in the temporary directory and the
+// process that waits for it. Same rules as os.h: one call each, its own
+// arguments in its own order, out parameters last.
+#ifndef SYSOPS_OS_REMOVAL_H
+#define SYSOPS_OS_REMOVAL_H
+
+#include <windows.h>
+
+#include "sysops/status.h"
+
+//--- files and directories
+Status OsDeleteFile(const char* path);
+Status OsRemoveDirectory(const char* path);
+Status OsReadFile(HANDLE file, void* buffer, DWORD count, DWORD* read, OVERLAPPED* overlapped);
+Status OsGetFileSize(HANDLE file, DWORD* sizeHigh, DWORD* size);
+Status OsCopyFile(const char* existing, const char* created, BOOL failIfExists);
+Status OsMoveFileEx(const char* existing, const char* target, DWORD flags);
+
+//--- path names; the length out is the characters stored, terminator not
+//    counted; a buffer too small is a failure with code 122
+Status OsGetFullPathName(const char* path, DWORD capacity, char* buffer, char** filePart, DWORD* length);
+Status OsGetLongPathName(const char* path, char* buffer, DWORD capacity, DWORD* length);
+Status OsGetModuleFileName(HMODULE module, char* buffer, DWORD capacity, DWORD* length);
+Status OsGetTempPath(DWORD capacity, char* buffer, DWORD* length);
+Status OsGetTempFileName(const char* directory, const char* prefix, UINT unique, char* name, UINT* used);
+
+//--- registry; the code is the call's own result
+Status OsRegDeleteValue(HKEY key, const char* valueName);
+Status OsRegDeleteKey(HKEY key, const char* subKey);
+Status OsRegQueryInfoKey(HKEY key, char* keyClass, DWORD* classSize, DWORD* reserved, DWORD* subKeys,
+                         DWORD* subKeyMax, DWORD* classMax, DWORD* values, DWORD* valueNameMax, DWORD* valueMax,
+                         DWORD* securitySize, FILETIME* lastWrite);
+
+//--- processes
+Status OsCreateProcess(const char* application, char* commandLine, LPSECURITY_ATTRIBUTES processSecurity,
+                       LPSECURITY_ATTRIBUTES threadSecurity, BOOL inheritHandles, DWORD flags, void* environment,
+                       const char* directory, STARTUPINFOA* startup, PROCESS_INFORMATION* info);
+Status OsDuplicateHandle(HANDLE sourceProcess, HANDLE source, HANDLE targetProcess, HANDLE* target, DWORD access,
+                         BOOL inherit, DWORD options);
+Status OsWaitForSingleObject(HANDLE handle, DWORD milliseconds, DWORD* result);
+
+#endif

@@ -1,0 +1,69 @@
+// confine.cpp -- canonical directories and the test whether a path names an
+// entry right inside one
+#include "uninstall/confine.h"
+
+#include <windows.h>
+#include <string.h>
+
+#include "sysops/files.h"
+#include "sysops/format.h"
+#include "sysops/os_removal.h"
+#include "uninstall/log_lines.h"
+
+/* The canonical form of a directory, into a PATH_SIZE buffer: the full path
+   (relative parts, "." and "..", forward slashes resolved by the system),
+   every component in its long form (so "PROGRA~1" and "Program Files" are
+   one directory), and exactly one trailing backslash. The directory must
+   exist: its long form is read from the file system. */
+Status CanonicalDirectory(const char* path, char* canonical) {
+    char full[PATH_SIZE];
+    DWORD length = 0;
+    char* filePart = nullptr;
+    Status s = OsGetFullPathName(path, sizeof full, full, &filePart, &length);
+    if (s != STATUS_SUCCESS) return s;
+    // A drive's root keeps its backslash: "C:" alone is the current directory
+    // of drive C.
+    while (length > 3 && full[length - 1] == '\\') full[--length] = '\0';
+    s = OsGetLongPathName(full, canonical, PATH_SIZE, &length);
+    if (s != STATUS_SUCCESS) return s;
+    if (length == 0 || canonical[length - 1] != '\\') {
+        if (length + 1 > PATH_SIZE - 1)
+            return RecordErrorCode(ERROR_FILENAME_EXCED_RANGE, "GetLongPathName", "%s", path);
+        canonical[length] = '\\';
+        canonical[length + 1] = '\0';
+    }
+    return STATUS_SUCCESS;
+}
+
+/* Whether the path names an entry right inside the directory (canonical, as
+   CanonicalDirectory gives it). The path is made full, its last component
+   must be a plain name (not empty, no stream after a colon, no wildcard), and
+   the directory part, made canonical, must equal the directory, ignoring the
+   case of ASCII letters only. `resolved` (PATH_SIZE) then receives the
+   directory followed by that name: the caller acts on that text, never on the
+   path it was given. Returns 0 for anything else, also for a path that the
+   system cannot resolve, whose directory does not exist, or that is too long. */
+int ResolveInDirectory(const char* path, const char* directory, char* resolved) {
+    resolved[0] = '\0';
+    char full[PATH_SIZE];
+    DWORD length = 0;
+    char* filePart = nullptr;
+    if (OsGetFullPathName(path, sizeof full, full, &filePart, &length) != STATUS_SUCCESS) return 0;
+    char* last = strrchr(full, '\\');
+    if (!last) return 0;
+    const char* name = last + 1;
+    if (name[0] == '\0' || strpbrk(name, ":*?\"<>|/")) return 0;
+
+    char parent[PATH_SIZE];
+    size_t parentLength = (size_t)(name - full);
+    memcpy(parent, full, parentLength);
+    parent[parentLength] = '\0';
+    char canonical[PATH_SIZE];
+    if (CanonicalDirectory(parent, canonical) != STATUS_SUCCESS) return 0;
+    if (!SameTextIgnoringAsciiCase(canonical, directory)) return 0;
+
+    if (strlen(directory) + strlen(name) > PATH_SIZE - 1) return 0;
+    CopyText(resolved, PATH_SIZE, directory);
+    AppendTextWhole(resolved, PATH_SIZE, name);
+    return 1;
+}

@@ -1,0 +1,11 @@
+// confine.h -- the rule that keeps the uninstaller inside its own directory:
+// paths compared in their full, long, canonical form
+#ifndef UNINSTALL_CONFINE_H
+#define UNINSTALL_CONFINE_H
+
+#include "sysops/status.h"
+
+Status CanonicalDirectory(const char* path, char* canonical);
+int ResolveInDirectory(const char* path, const char* directory, char* resolved);
+
+#endif

@@ -1,0 +1,146 @@
+// log_lines.cpp -- reading install.log line by line, the uninstaller's own
+// command line, and what the installation writes
+#include "uninstall/log_lines.h"
+
+#include <string.h>
+
+#include "sysops/format.h"
+
+const char UNINSTALLER_NAME[] = "Uninstall.exe";
+const char INSTALL_LOG_NAME[] = "install.log";
+
+#define INSTALL_LOCATION_KEY "HKLM\\Software\\Tamberlyn\\Dizedudeviro\\"
+#define UNINSTALL_KEY "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TamberlynDictionaries\\"
+
+// Every registry path the installation writes, exactly as it writes them.
+static const char* const INSTALLED_REGISTRY_PATHS[] = {
+    INSTALL_LOCATION_KEY,
+    UNINSTALL_KEY,
+    UNINSTALL_KEY "DisplayName",
+    UNINSTALL_KEY "UninstallString",
+    UNINSTALL_KEY "Contact",
+    UNINSTALL_KEY "Publisher",
+    UNINSTALL_KEY "HelpLink",
+    UNINSTALL_KEY "URLInfoAbout",
+};
+
+// The files the installation extracts into its directory.
+static const char* const INSTALLED_FILE_NAMES[] = {"French.dic", UNINSTALLER_NAME};
+
+struct LinePrefix {
+    const char* text;
+    int32_t kind;
+};
+
+static const LinePrefix LINE_PREFIXES[] = {
+    {"dir:", LOG_LINE_DIR},
+    {"file:", LOG_LINE_FILE},
+    {"key:", LOG_LINE_KEY},
+};
+
+/* install.log, as the installer writes it: lines of text in the system code
+   page, each ended by CR LF, newest first:
+     dir:<install directory>
+     file:<install directory>\<entry name>
+     key:<registry path>
+   A line holds at most 517 characters before its CR LF. Here a line ends at
+   LF, a CR right before it (or at the end of the data) is dropped, and empty
+   lines are passed over. A line that is too long, holds a control character
+   (a NUL included), has no known prefix or nothing after it is delivered as
+   LOG_LINE_OTHER, cut with "..." when too long and with '?' for each control
+   character, so that the message can name it. Returns 0 when no line is
+   left. */
+int NextLogLine(const char* data, uint32_t size, uint32_t* offset, LogLine* line) {
+    uint32_t start = *offset;
+    while (start < size && (data[start] == '\r' || data[start] == '\n')) start++;
+    if (start >= size) {
+        *offset = size;
+        return 0;
+    }
+    uint32_t end = start;
+    while (end < size && data[end] != '\n') end++;
+    *offset = end < size ? end + 1 : size;
+    uint32_t length = end - start;
+    if (data[start + length - 1] == '\r') length--;
+
+    bool valid = length <= (uint32_t)INSTALL_RECORD_LINE_MAX;
+    uint32_t kept = valid ? length : (uint32_t)INSTALL_RECORD_LINE_MAX - 3;
+    for (uint32_t i = 0; i < kept; i++) {
+        char c = data[start + i];
+        if ((unsigned char)c < 0x20) {
+            valid = false;
+            c = '?';
+        }
+        line->text[i] = c;
+    }
+    line->text[kept] = '\0';
+    if (kept < length) CopyText(line->text + kept, sizeof line->text - kept, "...");
+
+    line->kind = LOG_LINE_OTHER;
+    line->argument = 0;
+    if (!valid) return 1;
+    for (const LinePrefix& prefix : LINE_PREFIXES) {
+        size_t n = strlen(prefix.text);
+        if (strncmp(line->text, prefix.text, n) == 0 && line->text[n] != '\0') {
+            line->kind = prefix.kind;
+            line->argument = (int32_t)n;
+            break;
+        }
+    }
+    return 1;
+}
+
+/* Our programs' command lines: arguments separated by blanks; one in double
+   quotes runs to the next double quote, any other to the next blank. There
+   are no escapes: a path cannot hold a double quote. Returns the position
+   after the argument, with *found 0 when none was left; an argument that does
+   not fit the buffer is refused with nullptr rather than cut. */
+const char* NextArgument(const char* commandLine, char* argument, size_t capacity, int* found) {
+    *found = 0;
+    if (capacity > 0) argument[0] = '\0';
+    const char* p = commandLine;
+    while (*p == ' ' || *p == '\t') p++;
+    if (*p == '\0') return p;
+    const char* begin = p;
+    const char* end;
+    if (*p == '"') {
+        begin = ++p;
+        while (*p && *p != '"') p++;
+        end = p;
+        if (*p == '"') p++;
+    } else {
+        while (*p && *p != ' ' && *p != '\t') p++;
+        end = p;
+    }
+    size_t n = (size_t)(end - begin);
+    if (n + 1 > capacity) return nullptr;
+    memcpy(argument, begin, n);
+    argument[n] = '\0';
+    *found = 1;
+    return p;
+}
+
+// The table's own text for a path the installation writes, or nullptr. The
+// installer writes these paths as constants, so they are compared exactly.
+const char* InstalledRegistryPath(const char* path) {
+    for (const char* known : INSTALLED_REGISTRY_PATHS)
+        if (strcmp(path, known) == 0) return known;
+    return nullptr;
+}
+
+int IsInstalledFileName(const char* name) {
+    for (const char* known : INSTALLED_FILE_NAMES)
+        if (strcmp(name, known) == 0) return 1;
+    return 0;
+}
+
+// Letters other than ASCII ones must match exactly: a comparison that is
+// stricter than the file system can only refuse a path, never accept another.
+int SameTextIgnoringAsciiCase(const char* a, const char* b) {
+    for (;; a++, b++) {
+        char x = *a >= 'A' && *a <= 'Z' ? (char)(*a - 'A' + 'a') : *a;
+        char y = *b >= 'A' && *b <= 'Z' ? (char)(*b - 'A' + 'a') : *b;
+        if (x != y) return 0;
+        if (x == '\0') return 1;
+    }
+}

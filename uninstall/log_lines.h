@@ -1,0 +1,34 @@
+// log_lines.h -- the lines of install.log, the uninstaller's command line, and
+// the registry values and file names that the installation writes
+#ifndef UNINSTALL_LOG_LINES_H
+#define UNINSTALL_LOG_LINES_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "sysops/install_record.h"
+
+// No installation writes more than a few kilobytes; a larger log is refused.
+constexpr uint32_t INSTALL_LOG_LIMIT = 64 * 1024;
+
+enum LogLineKind : int32_t { LOG_LINE_OTHER = 0, LOG_LINE_DIR = 1, LOG_LINE_FILE = 2, LOG_LINE_KEY = 3 };
+
+constexpr int LOG_LINE_SIZE = INSTALL_RECORD_LINE_MAX + 1;
+
+struct LogLine {
+    int32_t kind;
+    int32_t argument;          // offset in text of what follows "dir:", "file:", "key:"
+    char text[LOG_LINE_SIZE];  // the line without its line break, for messages
+};
+
+int NextLogLine(const char* data, uint32_t size, uint32_t* offset, LogLine* line);
+const char* NextArgument(const char* commandLine, char* argument, size_t capacity, int* found);
+
+const char* InstalledRegistryPath(const char* path);
+int IsInstalledFileName(const char* name);
+int SameTextIgnoringAsciiCase(const char* a, const char* b);
+
+extern const char UNINSTALLER_NAME[];
+extern const char INSTALL_LOG_NAME[];
+
+#endif

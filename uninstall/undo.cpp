@@ -1,0 +1,193 @@
+// undo.cpp -- undoing each line of install.log, confined to what the
+// installation could have written
+#include "uninstall/undo.h"
+
+#include <windows.h>
+#include <string.h>
+
+#include "sysops/format.h"
+#include "sysops/os_removal.h"
+#include "sysops/registry.h"
+#include "uninstall/confine.h"
+#include "uninstall/report.h"
+
+// The keys that "key:" lines may name, as key paths (root and key, no value
+// name); bit i of UninstallState::keysNamed stands for row i.
+static const char* const INSTALLED_KEYS[] = {
+    "HKLM\\Software\\Tamberlyn\\Dizedudeviro",
+    "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TamberlynDictionaries",
+};
+
+// Codes that say the item is no longer there: a line seen twice, or an item
+// removed by hand, is already undone.
+static bool IsGone(int32_t code) {
+    return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
+}
+
+// The program's own path and directory, both in canonical form.
+Status LocateOwnProgram(UninstallState* state) {
+    char module[PATH_SIZE];
+    DWORD length = 0;
+    Status s = OsGetModuleFileName(nullptr, module, sizeof module, &length);
+    if (s != STATUS_SUCCESS) return s;
+    char* name = (char*)FileNamePart(module);
+    char ownName[PATH_SIZE];
+    CopyText(ownName, sizeof ownName, name);
+    *name = '\0';
+    s = CanonicalDirectory(module, state->directory);
+    if (s != STATUS_SUCCESS) return s;
+    CopyText(state->program, sizeof state->program, state->directory);
+    if (!AppendTextWhole(state->program, sizeof state->program, ownName))
+        return RecordErrorCode(ERROR_FILENAME_EXCED_RANGE, "GetModuleFileName", "%s%s", state->directory, ownName);
+    return STATUS_SUCCESS;
+}
+
+void RemoveInstalledFile(const char* path) {
+    Status s = OsDeleteFile(path);
+    if (s == STATUS_SUCCESS) {
+        ReportRemoved(path, nullptr);
+        return;
+    }
+    if (!IsGone(errorRecord.code)) ReportFailure(path);
+}
+
+static void UndoDirectoryLine(const LogLine* line, UninstallState* state) {
+    char canonical[PATH_SIZE];
+    const char* path = line->text + line->argument;
+    if (CanonicalDirectory(path, canonical) == STATUS_SUCCESS &&
+        SameTextIgnoringAsciiCase(canonical, state->directory)) {
+        state->removeDirectory = 1;
+        return;
+    }
+    ReportSkipped(line->text, "not the directory of this uninstaller");
+}
+
+static void UndoFileLine(const LogLine* line, UninstallState* state) {
+    char resolved[PATH_SIZE];
+    if (!ResolveInDirectory(line->text + line->argument, state->directory, resolved)) {
+        ReportSkipped(line->text, "not a file in the directory of this uninstaller");
+        return;
+    }
+    if (!IsInstalledFileName(FileNamePart(resolved))) {
+        ReportSkipped(line->text, "not a file that the installation writes");
+        return;
+    }
+    // A running program cannot delete its own file: a copy does that after
+    // this process has ended.
+    if (SameTextIgnoringAsciiCase(resolved, state->program)) {
+        state->removeProgram = 1;
+        return;
+    }
+    RemoveInstalledFile(resolved);
+}
+
+// Deletes the key when nothing is left in it. The handle is closed first:
+// the key is deleted by name.
+static void RemoveKeyIfEmpty(HKEY* key, const char* keyPath) {
+    DWORD subKeys = 0;
+    DWORD values = 0;
+    Status s = OsRegQueryInfoKey(*key, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, &values, nullptr,
+                                 nullptr, nullptr, nullptr);
+    CloseKeyKeepingStatus(key, STATUS_SUCCESS);
+    if (s != STATUS_SUCCESS) {
+        ReportFailure(keyPath);
+        return;
+    }
+    if (subKeys != 0 || values != 0) return;
+    const char* first = strchr(keyPath, '\\');
+    HKEY root = RootKeyFromName(keyPath, (int32_t)(first - keyPath));
+    s = OsRegDeleteKey(root, first + 1);
+    if (s == STATUS_SUCCESS) {
+        ReportRemoved(keyPath, " (key)");
+        return;
+    }
+    if (!IsGone(errorRecord.code)) ReportFailure(keyPath);
+}
+
+// "key:" names a value (the unnamed one when the path ends in a backslash);
+// the value goes, and then its key when nothing is left in it. Only the
+// installer's own paths are acted on, in the table's text.
+static void UndoKeyLine(const LogLine* line, UninstallState* state) {
+    const char* path = InstalledRegistryPath(line->text + line->argument);
+    if (!path) {
+        ReportSkipped(line->text, "not a registry value that the installation writes");
+        return;
+    }
+    char keyPath[REGISTRY_VALUE_SIZE];
+    CopyText(keyPath, sizeof keyPath, path);
+    char* last = strrchr(keyPath, '\\');
+    *last = '\0';
+    const char* valueName = last + 1;
+    for (uint32_t i = 0; i < sizeof INSTALLED_KEYS / sizeof INSTALLED_KEYS[0]; i++)
+        if (strcmp(keyPath, INSTALLED_KEYS[i]) == 0) state->keysNamed |= 1u << i;
+
+    HKEY key = nullptr;
+    Status s = OpenKeyByPath(keyPath, &key);
+    if (s != STATUS_SUCCESS) {
+        if (!IsGone(errorRecord.code)) ReportFailure(path);
+        return;
+    }
+    s = OsRegDeleteValue(key, valueName);
+    if (s == STATUS_SUCCESS) {
+        ReportRemoved(path, nullptr);
+    } else if (!IsGone(errorRecord.code)) {
+        ReportFailure(path);
+        CloseKeyKeepingStatus(&key, STATUS_SUCCESS);
+        return;
+    }
+    RemoveKeyIfEmpty(&key, keyPath);
+}
+
+void UndoLogLine(const LogLine* line, UninstallState* state) {
+    switch (line->kind) {
+    case LOG_LINE_DIR:
+        UndoDirectoryLine(line, state);
+        break;
+    case LOG_LINE_FILE:
+        UndoFileLine(line, state);
+        break;
+    case LOG_LINE_KEY:
+        UndoKeyLine(line, state);
+        break;
+    default:
+        ReportSkipped(line->text, "not a line that the installation writes");
+        break;
+    }
+}
+
+// A key that the log named and that is still there holds something the
+// installation did not write (or a value that could not be removed).
+void ReportKeysLeft(const UninstallState* state) {
+    for (uint32_t i = 0; i < sizeof INSTALLED_KEYS / sizeof INSTALLED_KEYS[0]; i++) {
+        if (!(state->keysNamed & (1u << i))) continue;
+        HKEY key = nullptr;
+        if (OpenKeyByPath(INSTALLED_KEYS[i], &key) != STATUS_SUCCESS) continue;
+        CloseKeyKeepingStatus(&key, STATUS_SUCCESS);
+        ReportKept(INSTALLED_KEYS[i], "it holds values or keys that the installation did not write");
+    }
+}
+
+// Entries of the directory other than this program when a copy removes it;
+// the first one's name goes to firstName (PATH_SIZE). A directory that cannot
+// be listed counts as holding one entry, so that it is never removed blind.
+int CountOtherEntries(const UninstallState* state, char* firstName) {
+    firstName[0] = '\0';
+    const char* ownName = FileNamePart(state->program);
+    int count = 0;
+    DirectoryEntry entry;
+    int end = 0;
+    Status s = NextDirectoryEntry(state->directory, &entry, "*", &end);
+    while (s == STATUS_SUCCESS && !end) {
+        if (!(state->removeProgram && SameTextIgnoringAsciiCase(entry.name, ownName))) {
+            if (count == 0) CopyText(firstName, PATH_SIZE, entry.name);
+            count++;
+        }
+        s = NextDirectoryEntry(state->directory, &entry, "*", &end);
+    }
+    CloseDirectoryListing();
+    if (s != STATUS_SUCCESS && count == 0) {
+        CopyText(firstName, PATH_SIZE, "(cannot be listed)");
+        count = 1;
+    }
+    return count;
+}

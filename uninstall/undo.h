@@ -1,0 +1,27 @@
+// undo.h -- undoing the lines of install.log
+#ifndef UNINSTALL_UNDO_H
+#define UNINSTALL_UNDO_H
+
+#include <stdint.h>
+
+#include "sysops/files.h"
+#include "sysops/status.h"
+#include "uninstall/log_lines.h"
+
+// What one run of the uninstaller knows about itself and has learnt from the
+// log; the paths are canonical.
+struct UninstallState {
+    char directory[PATH_SIZE];  // the directory of this program, with a trailing backslash
+    char program[PATH_SIZE];    // this program
+    int32_t removeProgram;      // the log names this program: a copy removes it after the end
+    int32_t removeDirectory;    // the log names the directory: removed after the end when empty
+    uint32_t keysNamed;         // the installed keys that lines named, one bit each
+};
+
+Status LocateOwnProgram(UninstallState* state);
+void UndoLogLine(const LogLine* line, UninstallState* state);
+void RemoveInstalledFile(const char* path);
+void ReportKeysLeft(const UninstallState* state);
+int CountOtherEntries(const UninstallState* state, char* firstName);
+
+#endif

@@ -1,0 +1,157 @@
+// uninstall.cpp -- one run of the uninstaller: ask, read install.log, undo
+// its lines newest first, remove the log, hand the program and its directory
+// to a copy, and say what happened
+#include "uninstall/uninstall.h"
+
+#include <windows.h>
+#include <string.h>
+
+#include "sysops/files.h"
+#include "sysops/format.h"
+#include "sysops/os_removal.h"
+#include "uninstall/confine.h"
+#include "uninstall/finish.h"
+#include "uninstall/log_lines.h"
+#include "uninstall/report.h"
+#include "uninstall/undo.h"
+
+static const char CAPTION[] = "Uninstall";
+
+// The log as read; static, so that its size does not weigh on the stack.
+static char logData[INSTALL_LOG_LIMIT];
+
+// The final message: both report lists and their headings.
+static char finalMessage[2 * REPORT_SIZE + 1024];
+
+static void ShowMessage(const char* text, UINT icon) {
+    MessageBoxA(nullptr, text, CAPTION, MB_OK | icon | MB_SETFOREGROUND);
+}
+
+// A message about the failure in the ErrorRecord, after which nothing has
+// been removed.
+static int ShowNothingRemoved(const char* format, const char* path) {
+    char text[PATH_SIZE + ERROR_TEXT_SIZE + 256];
+    size_t n = FormatText(text, sizeof text, format, path);
+    FormatText(text + n, sizeof text - n, "\r\n\r\n%s\r\n\r\nNothing was removed.", errorRecord.text);
+    ShowMessage(text, MB_ICONERROR);
+    return EXIT_INCOMPLETE;
+}
+
+// Reads the whole log into logData. A log larger than any installation
+// writes is refused unread; one that shrinks while it is read is taken as far
+// as it goes.
+static Status ReadInstallLog(const char* path, uint32_t* size) {
+    *size = 0;
+    HANDLE file = nullptr;
+    Status s = OpenFileByMode(path, 'r', &file);
+    if (s != STATUS_SUCCESS) return s;
+    DWORD high = 0;
+    DWORD total = 0;
+    s = OsGetFileSize(file, &high, &total);
+    if (s == STATUS_SUCCESS && (high != 0 || total > INSTALL_LOG_LIMIT))
+        s = RecordErrorText(0, "The file is larger than %u bytes, more than any installation writes.",
+                            INSTALL_LOG_LIMIT);
+    while (s == STATUS_SUCCESS && *size < total) {
+        DWORD read = 0;
+        s = OsReadFile(file, logData + *size, total - *size, &read, nullptr);
+        if (read == 0) break;
+        *size += read;
+    }
+    return CloseFileKeepingStatus(file, s);
+}
+
+// The log given on the command line must be install.log beside this program:
+// the log is removed at the end, and the directory is the one it describes.
+// Without an argument that is the log taken.
+static int FindLog(const char* argument, const UninstallState* state, char* log) {
+    char beside[PATH_SIZE];
+    if (argument[0] == '\0') {
+        CopyText(beside, sizeof beside, state->directory);
+        if (!AppendTextWhole(beside, sizeof beside, INSTALL_LOG_NAME)) return 0;
+        argument = beside;
+    }
+    return ResolveInDirectory(argument, state->directory, log) && strcmp(FileNamePart(log), INSTALL_LOG_NAME) == 0;
+}
+
+// After the log's lines: the log goes unless a removal failed (then it stays
+// with the program, so that another run can finish the work), and the
+// directory is handed to the copy only when nothing but this program is left
+// in it.
+static void FinishRemoval(UninstallState* state, const char* log) {
+    ReportKeysLeft(state);
+    if (uninstallReport.failureCount != 0) return;
+    RemoveInstalledFile(log);
+    if (uninstallReport.failureCount != 0) return;
+
+    char directory[PATH_SIZE];
+    CopyText(directory, sizeof directory, state->directory);
+    size_t n = strlen(directory);
+    if (n > 3) directory[n - 1] = '\0';
+    int removeDirectory = 0;
+    if (state->removeDirectory) {
+        char other[PATH_SIZE];
+        int count = CountOtherEntries(state, other);
+        if (count != 0) {
+            char why[PATH_SIZE + 96];
+            FormatText(why, sizeof why, "it holds %d item%s that the installation did not write, such as %s", count,
+                       count == 1 ? "" : "s", other);
+            ReportKept(directory, why);
+        } else {
+            removeDirectory = n > 3;  // never a drive's root
+        }
+    }
+    if (!state->removeProgram) return;
+    if (StartFinisher(state->program, removeDirectory) != STATUS_SUCCESS) {
+        ReportFailure(state->program);
+        return;
+    }
+    ReportRemoved(state->program, " (when this message is closed)");
+    if (removeDirectory) ReportRemoved(directory, " (when this message is closed)");
+}
+
+/* The command line is this program's name and the path of install.log, as
+   the uninstall entry gives them. The run:
+     1. ask; No ends it with EXIT_DECLINED and nothing removed;
+     2. find and read the log; a log that is missing, unreadable, too large or
+        not beside this program ends it with a message and nothing removed;
+     3. undo every line in the log's order (newest first); lines the
+        installation could not have written are skipped and named;
+     4. remove the log, and start the copy that removes this program and the
+        emptied directory once this process has ended;
+     5. show what was removed and what was not, and end with the exit code
+        that says which. */
+int RunUninstall(const char* commandLine) {
+    char argument[PATH_SIZE];
+    int found = 0;
+    const char* rest = NextArgument(commandLine, argument, sizeof argument, &found);  // the program's name
+    if (rest) rest = NextArgument(rest, argument, sizeof argument, &found);
+    if (rest && found && strcmp(argument, FINISH_ARGUMENT) == 0) return RunFinisher(rest);
+
+    if (MessageBoxA(nullptr, "Do you want to remove Tamberlyn's Dizedudeviro?", CAPTION,
+                    MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND) != IDYES)
+        return EXIT_DECLINED;
+
+    UninstallState state;
+    memset(&state, 0, sizeof state);
+    ClearReport();
+    if (LocateOwnProgram(&state) != STATUS_SUCCESS)
+        return ShowNothingRemoved("The uninstaller cannot tell where it lies%s.", "");
+    char log[PATH_SIZE];
+    if (!rest || !FindLog(argument, &state, log)) {
+        RecordErrorText(0, "The uninstall log must be %s in %s.", INSTALL_LOG_NAME, state.directory);
+        return ShowNothingRemoved("The uninstaller was not given its install log%s.", "");
+    }
+    uint32_t size = 0;
+    if (ReadInstallLog(log, &size) != STATUS_SUCCESS)
+        return ShowNothingRemoved("The uninstall log %s cannot be read.", log);
+
+    static LogLine line;  // 518 bytes of text: kept off the stack
+    uint32_t offset = 0;
+    while (NextLogLine(logData, size, &offset, &line)) UndoLogLine(&line, &state);
+    FinishRemoval(&state, log);
+
+    ComposeFinalMessage(state.directory, finalMessage, sizeof finalMessage);
+    bool complete = uninstallReport.problemCount == 0;
+    ShowMessage(finalMessage, complete ? MB_ICONINFORMATION : MB_ICONWARNING);
+    return complete ? EXIT_REMOVED : EXIT_INCOMPLETE;
+}
