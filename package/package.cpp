@@ -257,6 +257,8 @@ const uint8_t* FindPackageEntry(const char* wanted, const uint8_t* start, char* 
     return nullptr;
 }
 
+// Shared by GetStoredEntryData and WriteEntryFile, so that neither reads a
+// header or data byte past the package's end.
 EntryPlace LocateEntryData(const uint8_t* entry, LocalHeader* header, const uint8_t** data, uint32_t* length) {
     if (!InsidePackage(entry)) return ENTRY_OUTSIDE;
     uint32_t left = (uint32_t)(packageView.end - entry);
