@@ -9,11 +9,14 @@
  * the first map after the start is reported instead (pid_match=0).
  * -a runs a shell command as soon as the first window is mapped (a driver
  * that clicks through the program's pages); its output passes through.
- * Peak memory is the kernel's own high-water mark: ru_maxrss from wait4,
- * which cannot miss the peak, and VmHWM from /proc sampled every 2 ms as a
- * cross-check. One line on standard output:
+ * Peak memory is the kernel's own high-water mark of the process, read two
+ * ways: ru_maxrss from wait4 (recorded as the process ends, so no short peak
+ * between samples escapes it) and VmHWM from /proc, sampled every 2 ms while
+ * the process lives. The kernel keeps resident-page counts per CPU and folds
+ * them in lazily, so either reading alone can come out up to a few hundred
+ * KiB low; peak_kb is the larger of the two. One line on standard output:
  *
- *     map_ms=123.4 pid_match=1 exit_ms=456.7 maxrss_kb=20480 hwm_kb=20400 rc=0
+ *     map_ms=123.4 pid_match=1 exit_ms=456.7 maxrss_kb=20480 hwm_kb=20400 peak_kb=20480 rc=0
  *
  * map_ms is -1 when no window was mapped. Times count from just before
  * fork(), on CLOCK_MONOTONIC. Exit code: the program's, or 124 on time-out.
@@ -155,8 +158,9 @@ int main(int argc, char** argv) {
     if (!matched) mapMs = anyMapMs;
     int rc = WIFEXITED(childStatus) ? WEXITSTATUS(childStatus) : 128 + WTERMSIG(childStatus);
     if (rc == 0 && afterPid > 0 && !(WIFEXITED(afterStatus) && WEXITSTATUS(afterStatus) == 0)) rc = 3;
-    printf("map_ms=%.1f pid_match=%d exit_ms=%.1f maxrss_kb=%ld hwm_kb=%ld rc=%d\n", mapMs, matched, exitMs,
-           usage.ru_maxrss, hwmKb, rc);
+    long peakKb = usage.ru_maxrss > hwmKb ? usage.ru_maxrss : hwmKb;
+    printf("map_ms=%.1f pid_match=%d exit_ms=%.1f maxrss_kb=%ld hwm_kb=%ld peak_kb=%ld rc=%d\n", mapMs, matched,
+           exitMs, usage.ru_maxrss, hwmKb, peakKb, rc);
     XCloseDisplay(display);
     return rc;
 }

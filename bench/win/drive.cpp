@@ -181,10 +181,28 @@ static int DriveNsis() {
 
 //--- clean-up between runs
 
-static void Clean() {
+// Removes the installed files and keys; with `report`, first prints the size
+// of the installed dictionary (-1 when missing), so a run that installed
+// nothing cannot pass for a fast one.
+static void Clean(bool report) {
     char dir[MAX_PATH] = "C:\\Program Files";
     SHGetSpecialFolderPathA(nullptr, dir, CSIDL_PROGRAM_FILES, FALSE);
     char path[MAX_PATH];
+    if (report) {
+        wsprintfA(path, "%s\\Tamberlyn\\Dizedudeviro\\French.dic", dir);
+        WIN32_FILE_ATTRIBUTE_DATA data;
+        long long size = -1;
+        if (GetFileAttributesExA(path, GetFileExInfoStandard, &data))
+            size = (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+        char value[MAX_PATH] = "";
+        DWORD valueSize = sizeof value;
+        HKEY key;
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Tamberlyn\\Dizedudeviro", 0, KEY_READ, &key) == 0) {
+            RegQueryValueExA(key, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(value), &valueSize);
+            RegCloseKey(key);
+        }
+        printf("installed_bytes=%lld location_set=%d\n", size, value[0] != 0);
+    }
     static const char* const files[] = {"French.dic", "Uninstall.exe", "licence.txt", "install.log"};
     for (const char* file : files) {
         wsprintfA(path, "%s\\Tamberlyn\\Dizedudeviro\\%s", dir, file);
@@ -208,6 +226,6 @@ int main(int argc, char** argv) {
     if (strcmp(argv[1], "setup") == 0) result = DriveSetup();
     else if (strcmp(argv[1], "nsis") == 0) result = DriveNsis();
     else if (strcmp(argv[1], "clean") != 0) return 2;
-    Clean();
+    Clean(strcmp(argv[1], "clean") != 0);
     return result;
 }

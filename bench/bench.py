@@ -1,0 +1,399 @@
+#!/usr/bin/env python3
+"""Runs the benchmark of setup.exe against an NSIS installer and prints it.
+
+Called by bench/run.sh, which has built everything and started the Wine
+environment (WINEPREFIX, DISPLAY and a persistent wineserver). Every case is
+run RUNS times, interleaved (one run of every case, then the next round, the
+order reversed every other round), after one warm-up round that is not
+counted; medians are printed.
+
+How each number is taken:
+- sizes: bytes of the files; payload = French.dic + licence.txt as packed;
+  stub overhead = executable - payload (the uninstaller and every page count).
+- first window: bench/xmap selects SubstructureNotifyMask on the X root
+  window, forks "wine PROGRAM" and reports the first MapNotify of a window
+  whose _NET_WM_PID is that process.
+- install step: drive.exe (a Win32 program in the same prefix, started by
+  xmap once the first window is mapped) clicks through the pages and takes
+  QueryPerformanceCounter just before posting the click that starts
+  installing and when it first finds the finish page (1 ms polling).
+- peak memory: the kernel's high-water mark of the process that ran the
+  .exe: the larger of ru_maxrss from wait4 (taken at its end, so no short
+  peak escapes it) and VmHWM sampled from /proc every 2 ms (the kernel's
+  per-CPU page counts make either one alone come out a little low).
+- extraction: extract_bench.exe (the package library's ExtractEntry),
+  copy_baseline.exe (CopyFileA) and inflate_baseline.exe (zlib raw inflate
+  loop, same zlib), each timed inside the process with QueryPerformanceCounter.
+"""
+
+import os
+import re
+import shlex
+import statistics
+import struct
+import subprocess
+import sys
+import zipfile
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+BUILD = os.environ["BUILD_DIR"]
+RUNS = int(os.environ.get("RUNS", "7"))
+WORK = os.path.join(BUILD, "bench", "work")
+PROGRAMS = os.path.join(BUILD, "bench")
+MIB = 1024 * 1024
+BIG_SIZE = 64 * MIB
+SMALL_SIZE = 1 * MIB
+
+
+def cache_value(name, default):
+    with open(os.path.join(BUILD, "CMakeCache.txt")) as cache:
+        for line in cache:
+            if line.startswith(name + ":"):
+                return line.split("=", 1)[1].strip()
+    return default
+
+
+def windows_path(path):
+    """The Unix path as Wine's Z: drive sees it."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def program(name):
+    return os.path.join(PROGRAMS, name + ".exe")
+
+
+def run(command, check=True):
+    result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    if check and result.returncode != 0:
+        sys.stderr.write(result.stdout + result.stderr)
+        raise SystemExit("bench: failed: %s" % " ".join(command))
+    return result
+
+
+def values(text):
+    """key=value pairs of a tool's output, numbers as floats."""
+    found = {}
+    for key, value in re.findall(r"(\w+)=(-?[0-9.]+)", text):
+        found[key] = float(value)
+    return found
+
+
+# --- inputs ---------------------------------------------------------------
+
+def sized_copy(source, size):
+    """The source's bytes repeated and cut to size: text that deflates like
+    the dictionary itself."""
+    with open(source, "rb") as f:
+        data = f.read()
+    return (data * (size // len(data) + 1))[:size]
+
+
+def make_package(output, entries):
+    command = [sys.executable, os.path.join(ROOT, "scripts", "make_package.py"), "-o", output]
+    command += ["%s=%s:%s" % entry for entry in entries]
+    run(command)
+
+
+def raw_deflate_stream(package, name, output):
+    """Copies the raw deflate bytes of one entry out of a package."""
+    with zipfile.ZipFile(package) as archive:
+        info = archive.getinfo(name)
+    with open(package, "rb") as f:
+        f.seek(info.header_offset)
+        header = f.read(30)
+        name_length, extra_length = struct.unpack("<HH", header[26:30])
+        f.seek(info.header_offset + 30 + name_length + extra_length)
+        data = f.read(info.compress_size)
+    with open(output, "wb") as f:
+        f.write(data)
+
+
+def repack(setup, package, output):
+    run(["wine", os.path.join(BUILD, "tests", "tools", "repack", "repack.exe"),
+         windows_path(setup), windows_path(package), windows_path(output)])
+
+
+def makensis(output, payload, *defines):
+    command = ["makensis", "-V2", "-DOUTFILE=" + output, "-DPAYLOAD=" + payload,
+               "-DHELP_LINK=" + cache_value("HELP_LINK", "dictionaries@example.com"),
+               "-DURL_INFO_ABOUT=" + cache_value("URL_INFO_ABOUT", "http://www.example.com/dict.html")]
+    command += ["-D" + d for d in defines]
+    run(command + [os.path.join(ROOT, "bench", "nsis", "dictionary.nsi")])
+
+
+def prepare():
+    os.makedirs(WORK, exist_ok=True)
+    setup = os.path.join(BUILD, "resources", "setup.exe")
+    uninstaller = os.path.join(BUILD, "uninstall", "Uninstall.exe")
+    licence = os.path.join(BUILD, "resources", "licence.txt")
+    dictionary = cache_value("DICTIONARY_SOURCE", "/usr/share/dict/french")
+    inputs = {"setup": setup, "uninstaller": uninstaller, "licence": licence, "dictionary": dictionary}
+
+    payloads = {"real": None, "big": BIG_SIZE, "small": SMALL_SIZE}
+    for name, size in payloads.items():
+        folder = os.path.join(WORK, name)
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, "French.dic"), "wb") as f:
+            f.write(sized_copy(dictionary, size) if size else open(dictionary, "rb").read())
+        for source, target in ((licence, "licence.txt"), (uninstaller, "Uninstall.exe")):
+            with open(source, "rb") as s, open(os.path.join(folder, target), "wb") as t:
+                t.write(s.read())
+        with open(os.path.join(folder, "empty.txt"), "wb"):
+            pass
+        inputs[name] = folder
+
+    exes = {"setup-real": setup}
+    for name in ("big", "small"):
+        folder = inputs[name]
+        for method in ("stored", "deflated"):
+            package = os.path.join(WORK, "package-%s-%s.zip" % (name, method))
+            make_package(package, [("licence.txt", os.path.join(folder, "licence.txt"), "stored"),
+                                   ("French.dic", os.path.join(folder, "French.dic"), method),
+                                   ("Uninstall.exe", os.path.join(folder, "Uninstall.exe"), method)])
+            exe = os.path.join(WORK, "setup-%s-%s.exe" % (name, method))
+            repack(setup, package, exe)
+            exes["setup-%s-%s" % (name, method)] = exe
+            inputs["package-%s-%s" % (name, method)] = package
+    raw_deflate_stream(inputs["package-big-deflated"], "French.dic", os.path.join(WORK, "big-french.deflate"))
+
+    nsis = {"nsis-real": ("real",), "nsis-real-stored": ("real", "STORED"), "nsis-empty": ("real", "EMPTY"),
+            "nsis-empty-stored": ("real", "EMPTY", "STORED"),
+            "nsis-big-stored": ("big", "STORED"), "nsis-big-zlib": ("big",)}
+    for name, (payload, *defines) in nsis.items():
+        exe = os.path.join(WORK, name + ".exe")
+        makensis(exe, inputs[payload], *defines)
+        exes[name] = exe
+    return inputs, exes
+
+
+# --- cases ----------------------------------------------------------------
+
+def xmap(command, after=None):
+    line = [os.path.join(PROGRAMS, "xmap"), "-t", "300"]
+    if after:
+        line += ["-a", after]
+    result = run(line + ["--"] + command, check=False)
+    found = values(result.stdout)
+    if result.returncode != 0:
+        found["failed"] = 1
+        sys.stderr.write("bench: %s ended with %d\n%s" % (command, result.returncode, result.stderr))
+    return found
+
+
+def installer_case(kind, exe):
+    def case():
+        driver = "wine %s %s" % (shlex.quote(program("drive")), kind)
+        found = xmap(["wine", exe], after=driver)
+        if found.get("install_ms", -1) < 0:
+            found["failed"] = 1
+        return found
+    return case
+
+
+def plain_case(name):
+    return lambda: xmap(["wine", program(name)])
+
+
+def tool_case(name, *arguments):
+    def case():
+        result = run(["wine", program(name)] + list(arguments), check=False)
+        found = values(result.stdout)
+        if result.returncode != 0 or "ms" not in found:
+            found["failed"] = 1
+            sys.stderr.write("bench: %s failed\n%s" % (name, result.stderr))
+        return found
+    return case
+
+
+def cases(inputs, exes):
+    out = "C:\\benchout"
+    big = inputs["big"]
+    return [
+        ("exit", plain_case("exit_now")),
+        ("bare", plain_case("bare_dialog")),
+        ("setup-real", installer_case("setup", exes["setup-real"])),
+        ("nsis-real", installer_case("nsis", exes["nsis-real"])),
+        ("setup-big-stored", installer_case("setup", exes["setup-big-stored"])),
+        ("nsis-big-stored", installer_case("nsis", exes["nsis-big-stored"])),
+        ("setup-big-deflated", installer_case("setup", exes["setup-big-deflated"])),
+        ("nsis-big-zlib", installer_case("nsis", exes["nsis-big-zlib"])),
+        ("setup-small-stored", installer_case("setup", exes["setup-small-stored"])),
+        ("setup-small-deflated", installer_case("setup", exes["setup-small-deflated"])),
+        ("copy", tool_case("copy_baseline", windows_path(os.path.join(big, "French.dic")), out + "\\French.copy")),
+        ("extract-stored", tool_case("extract_bench", windows_path(inputs["package-big-stored"]), "French.dic", out)),
+        ("inflate", tool_case("inflate_baseline", windows_path(os.path.join(WORK, "big-french.deflate")),
+                              out + "\\French.inflate")),
+        ("extract-deflated",
+         tool_case("extract_bench", windows_path(inputs["package-big-deflated"]), "French.dic", out)),
+        ("inflate-1m", tool_case("inflate_baseline", windows_path(os.path.join(WORK, "big-french.deflate")),
+                                 out + "\\French.inflate", str(MIB))),
+    ]
+
+
+# --- report ---------------------------------------------------------------
+
+class Results:
+    def __init__(self):
+        self.samples = {}
+        self.failures = {}
+
+    def add(self, case, found):
+        if found.get("failed"):
+            self.failures[case] = self.failures.get(case, 0) + 1
+            return
+        for key, value in found.items():
+            self.samples.setdefault((case, key), []).append(value)
+
+    def median(self, case, key):
+        data = self.samples.get((case, key))
+        return statistics.median(data) if data else float("nan")
+
+    def spread(self, case, key):
+        data = self.samples.get((case, key))
+        return (min(data), max(data)) if data else (float("nan"), float("nan"))
+
+
+def main():
+    inputs, exes = prepare()
+    os.makedirs(os.path.join(os.environ["WINEPREFIX"], "drive_c", "benchout"), exist_ok=True)
+    # One hidden window for the whole run keeps Wine's desktop up between
+    # programs; wineserver -k at the end of run.sh ends it.
+    subprocess.Popen(["wine", program("keepalive")], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                     stderr=subprocess.DEVNULL)
+    run(["wine", program("drive"), "clean"])
+
+    table = cases(inputs, exes)
+    results = Results()
+    for round_number in range(RUNS + 1):
+        order = table if round_number % 2 == 0 else list(reversed(table))
+        for name, case in order:
+            os.sync()  # earlier writes reach the disk outside every timing
+            found = case()
+            if round_number > 0:
+                results.add(name, found)
+            elif found.get("failed"):
+                sys.stderr.write("bench: warm-up of %s failed\n" % name)
+        sys.stderr.write("bench: round %d of %d done\n" % (round_number, RUNS))
+    report(inputs, exes, results)
+
+
+def report(inputs, exes, r):
+    size = os.path.getsize
+    payload = size(os.path.join(inputs["real"], "French.dic")) + size(os.path.join(inputs["real"], "licence.txt"))
+    uninstaller = size(inputs["uninstaller"])
+    setup_size = size(exes["setup-real"])
+    nsis_stored = size(exes["nsis-real-stored"])
+    setup_overhead = setup_size - payload
+    nsis_overhead = nsis_stored - payload
+    m = r.median
+    wine_version = run(["wine", "--version"]).stdout.strip()
+    nsis_version = run(["makensis", "-VERSION"]).stdout.strip()
+    kib = lambda kb: kb / 1024.0
+
+    print("Benchmark: setup.exe against NSIS %s (Modern UI), %s, %d runs per case, medians" %
+          (nsis_version, wine_version, RUNS))
+    print("(min-max over the runs in brackets)")
+    print()
+    print("Sizes (bytes)                     setup.exe   NSIS stored   NSIS zlib   NSIS, no payload")
+    print("  executable                    %11d %13d %11d %12d" %
+          (setup_size, nsis_stored, size(exes["nsis-real"]), size(exes["nsis-empty"])))
+    print("  payload (French.dic+licence)  %11d %13d" % (payload, payload))
+    print("  stub overhead (exe - payload) %11d %13d" % (setup_overhead, nsis_overhead))
+    print("  of which Uninstall.exe        %11d %13d" % (uninstaller, uninstaller))
+    print("  NSIS with no payload, stored: %d" % size(exes["nsis-empty-stored"]))
+    print()
+
+    def line(label, case, key, unit="ms", scale=1.0):
+        low, high = r.spread(case, key)
+        print("  %-40s %9.1f %s  [%.1f-%.1f]" % (label, m(case, key) * scale, unit, low * scale, high * scale))
+
+    print("First window (process start to X MapNotify; exit_now: to process end)")
+    line("exit at once (process end)", "exit", "exit_ms")
+    line("bare dialog", "bare", "map_ms")
+    line("setup.exe, first page", "setup-real", "map_ms")
+    line("NSIS (zlib), first page", "nsis-real", "map_ms")
+    line("setup.exe 64 MiB stored, first page", "setup-big-stored", "map_ms")
+    line("NSIS 64 MiB stored, first page", "nsis-big-stored", "map_ms")
+    print()
+    print("Install step (click that starts installing to finish page)")
+    line("setup.exe, real payload", "setup-real", "install_ms")
+    line("NSIS (zlib), real payload", "nsis-real", "install_ms")
+    line("setup.exe, 64 MiB stored", "setup-big-stored", "install_ms")
+    line("NSIS, 64 MiB SetCompress off", "nsis-big-stored", "install_ms")
+    line("setup.exe, 64 MiB deflated", "setup-big-deflated", "install_ms")
+    line("NSIS, 64 MiB SetCompressor zlib", "nsis-big-zlib", "install_ms")
+    print()
+    print("Extraction of one 64 MiB entry (in-process, QueryPerformanceCounter)")
+    line("CopyFileA of the same bytes", "copy", "ms")
+    line("ExtractEntry, stored", "extract-stored", "ms")
+    line("bare raw-inflate loop, 32 KiB chunks", "inflate", "ms")
+    line("ExtractEntry, deflated", "extract-deflated", "ms")
+    line("bare raw-inflate loop, 1 MiB chunks", "inflate-1m", "ms")
+    print()
+    print("Peak memory (high-water mark of the process running the .exe: max of ru_maxrss and sampled VmHWM)")
+    for label, case in (("exit at once", "exit"), ("bare dialog", "bare"), ("setup.exe, real payload", "setup-real"),
+                        ("NSIS (zlib), real payload", "nsis-real"),
+                        ("setup.exe, 1 MiB stored", "setup-small-stored"),
+                        ("setup.exe, 64 MiB stored", "setup-big-stored"),
+                        ("setup.exe, 1 MiB deflated", "setup-small-deflated"),
+                        ("setup.exe, 64 MiB deflated", "setup-big-deflated"),
+                        ("NSIS, 64 MiB stored", "nsis-big-stored"), ("NSIS, 64 MiB zlib", "nsis-big-zlib")):
+        print("  %-40s %9.2f MiB  (ru_maxrss %.2f, VmHWM %.2f)" %
+              (label, kib(m(case, "peak_kb")), kib(m(case, "maxrss_kb")), kib(m(case, "hwm_kb"))))
+    print()
+
+    installs = [c for c in ("setup-real", "nsis-real", "setup-big-stored", "nsis-big-stored", "setup-big-deflated",
+                            "nsis-big-zlib", "setup-small-stored", "setup-small-deflated")]
+    wrong = []
+    for case in installs:
+        expected = {"real": os.path.getsize(inputs["dictionary"]), "big": BIG_SIZE, "small": SMALL_SIZE}
+        want = expected[case.split("-")[1]]
+        got = r.samples.get((case, "installed_bytes"), [])
+        if any(g != want for g in got) or any(v != 1 for v in r.samples.get((case, "location_set"), [])):
+            wrong.append(case)
+    pid = [c for c in ("bare", "setup-real", "nsis-real") if any(v != 1 for v in r.samples.get((c, "pid_match"), []))]
+    print("Checks: every install wrote French.dic of the payload's size and the install location: %s" %
+          ("yes" if not wrong else "NO for " + ", ".join(wrong)))
+    print("        first maps carried the started process's _NET_WM_PID: %s" %
+          ("yes" if not pid else "no for " + ", ".join(pid)))
+    if r.failures:
+        print("        failed runs (left out of the medians): %s" %
+              ", ".join("%s x%d" % item for item in sorted(r.failures.items())))
+    print()
+
+    targets = []
+    def target(label, value, limit, better_low=True, fmt="%.3f"):
+        met = value <= limit if better_low else value >= limit
+        targets.append(met)
+        relation = "<=" if better_low else ">="
+        print("  %-6s %-58s %s (%s %s)" % ("MET" if met else "MISSED", label, fmt % value, relation, fmt % limit))
+
+    bare = m("bare", "map_ms")
+    print("Ratios and targets")
+    target("stub overhead, setup.exe / NSIS", setup_overhead / nsis_overhead, 0.5)
+    target("first page, setup.exe / bare dialog", m("setup-real", "map_ms") / bare, 1.05)
+    print("  (info) first page, NSIS / bare dialog: %.3f" % (m("nsis-real", "map_ms") / bare))
+    target("install 64 MiB stored, setup.exe / NSIS", m("setup-big-stored", "install_ms") /
+           m("nsis-big-stored", "install_ms"), 1.0)
+    target("install 64 MiB deflated, setup.exe / NSIS zlib", m("setup-big-deflated", "install_ms") /
+           m("nsis-big-zlib", "install_ms"), 0.8)
+    target("stored extraction speed, ExtractEntry / CopyFileA", m("copy", "ms") / m("extract-stored", "ms"), 0.9,
+           better_low=False)
+    target("deflated extraction speed, ExtractEntry / inflate loop", m("inflate", "ms") / m("extract-deflated", "ms"),
+           0.9, better_low=False)
+    print("  (info) deflated speed against the 1 MiB-chunk loop: %.3f" %
+          (m("inflate-1m", "ms") / m("extract-deflated", "ms")))
+    target("peak memory, setup.exe - bare dialog (MiB)",
+           kib(m("setup-real", "peak_kb") - m("bare", "peak_kb")), 2.0, fmt="%.2f")
+    print("  (info) peak memory, NSIS - exit at once: %.2f MiB" %
+          kib(m("nsis-real", "peak_kb") - m("exit", "peak_kb")))
+    target("flat memory, stored 64 MiB - 1 MiB (MiB)",
+           kib(abs(m("setup-big-stored", "peak_kb") - m("setup-small-stored", "peak_kb"))), 1.0, fmt="%.2f")
+    target("flat memory, deflated 64 MiB - 1 MiB (MiB)",
+           kib(abs(m("setup-big-deflated", "peak_kb") - m("setup-small-deflated", "peak_kb"))), 1.0, fmt="%.2f")
+    print()
+    print("%d of %d targets met" % (sum(targets), len(targets)))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,49 @@
+#!/bin/sh
+# The benchmark command: setup.exe against an NSIS installer of the same
+# pages, payload and registry values, in one run, under one Wine prefix and
+# one display. Installs what it needs (Debian's nsis, the host compiler and
+# Xlib headers for the map timer, and the build's own packages), builds a
+# benchmark tree, then runs bench/bench.py, which prints the medians, the
+# ratios and the targets.
+#
+#     bench/run.sh                 RUNS (default 7) runs of every case
+#
+# BUILD_DIR (default build-bench) picks the build tree; the Wine prefix lives
+# inside it. Not part of the tests.
+set -eu
+cd "$(dirname "$0")/.."
+BUILD_DIR="${BUILD_DIR:-$PWD/build-bench}"
+case "$BUILD_DIR" in /*) ;; *) BUILD_DIR="$PWD/$BUILD_DIR" ;; esac
+export BUILD_DIR
+
+scripts/install-deps.sh
+
+missing=""
+for p in nsis gcc libc6-dev libx11-dev; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+        missing="$missing $p"
+    fi
+done
+if [ -n "$missing" ]; then
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "missing packages:$missing (run as root to install them)" >&2
+        exit 1
+    fi
+    echo "installing:$missing"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    # shellcheck disable=SC2086
+    apt-get install -y -qq --no-install-recommends $missing >/dev/null
+fi
+
+cmake -S . -B "$BUILD_DIR" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-i686.cmake" \
+    -DCMAKE_BUILD_TYPE=MinSizeRel -DBUILD_BENCH=ON >/dev/null
+cmake --build "$BUILD_DIR" -j "$(nproc)" --target setup Uninstall bench_programs >/dev/null
+mkdir -p "$BUILD_DIR/bench"
+gcc -O2 -Wall -Wextra -Werror -o "$BUILD_DIR/bench/xmap" bench/xmap.c -lX11
+
+. scripts/wine-env.sh
+trap wine_env_stop EXIT INT TERM
+wine_env_start
+
+python3 bench/bench.py
