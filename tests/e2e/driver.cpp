@@ -1,0 +1,374 @@
+// driver.cpp -- drives another process's windows; see driver.h
+#include "tests/e2e/driver.h"
+
+#include <string.h>
+
+namespace e2e {
+
+// How long one cross-process message may wait for the other program to
+// answer it. The program pumps no messages while it installs, so a read may
+// have to wait for that; a hung program fails the read instead.
+constexpr UINT SEND_MS = 5000;
+
+static bool SendWithTimeout(HWND window, UINT message, WPARAM wParam, LPARAM lParam, DWORD_PTR* result) {
+    DWORD_PTR answer = 0;
+    LRESULT sent = SendMessageTimeoutA(window, message, wParam, lParam, SMTO_ABORTIFHUNG, SEND_MS, &answer);
+    if (result) *result = answer;
+    return sent != 0;
+}
+
+//--- processes
+
+bool StartProcess(const std::string& commandLine, Process* process) {
+    STARTUPINFOA startup;
+    memset(&startup, 0, sizeof startup);
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info;
+    memset(&info, 0, sizeof info);
+    std::vector<char> line(commandLine.begin(), commandLine.end());
+    line.push_back('\0');
+    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+        return false;
+    }
+    CloseHandle(info.hThread);
+    process->handle = info.hProcess;
+    process->id = info.dwProcessId;
+    return true;
+}
+
+bool WaitForExit(const Process& process, DWORD timeoutMs, DWORD* exitCode) {
+    if (!process.handle) return false;
+    if (WaitForSingleObject(process.handle, timeoutMs) != WAIT_OBJECT_0) return false;
+    DWORD code = 0;
+    if (!GetExitCodeProcess(process.handle, &code)) return false;
+    *exitCode = code;
+    return true;
+}
+
+void EndProcess(Process* process) {
+    if (!process->handle) return;
+    if (WaitForSingleObject(process->handle, 0) == WAIT_TIMEOUT) {
+        TerminateProcess(process->handle, 99);
+        WaitForSingleObject(process->handle, 5000);
+    }
+    CloseHandle(process->handle);
+    process->handle = nullptr;
+    process->id = 0;
+}
+
+//--- windows
+
+static bool HasClass(HWND window, const char* className) {
+    char name[64];
+    if (!GetClassNameA(window, name, sizeof name)) return false;
+    return strcmp(name, className) == 0;
+}
+
+struct TopWindowSearch {
+    DWORD processId;
+    const char* className;
+    const char* title;
+    HWND found;
+};
+
+static BOOL CALLBACK MatchTopWindow(HWND window, LPARAM lParam) {
+    TopWindowSearch* search = reinterpret_cast<TopWindowSearch*>(lParam);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner != search->processId || !IsWindowVisible(window)) return TRUE;
+    if (!HasClass(window, search->className)) return TRUE;
+    if (search->title) {
+        // A top-level window's caption is kept by the system; reading it sends
+        // nothing to the other process.
+        char caption[256];
+        caption[0] = '\0';
+        GetWindowTextA(window, caption, sizeof caption);
+        if (strcmp(caption, search->title) != 0) return TRUE;
+    }
+    search->found = window;
+    return FALSE;
+}
+
+HWND FindTopWindow(DWORD processId, const char* className, const char* title) {
+    TopWindowSearch search = {processId, className, title, nullptr};
+    EnumWindows(MatchTopWindow, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+HWND WaitForTopWindow(DWORD processId, const char* className, const char* title, DWORD timeoutMs) {
+    HWND found = nullptr;
+    WaitUntil([&] { return (found = FindTopWindow(processId, className, title)) != nullptr; }, timeoutMs);
+    return found;
+}
+
+HWND FindChildWith(HWND parent, const char* className, int controlId) {
+    for (HWND child = FindWindowExA(parent, nullptr, className, nullptr); child;
+         child = FindWindowExA(parent, child, className, nullptr)) {
+        if (controlId == 0 || GetDlgItem(child, controlId)) return child;
+    }
+    return nullptr;
+}
+
+HWND WaitForChildWith(HWND parent, const char* className, int controlId, DWORD timeoutMs) {
+    HWND found = nullptr;
+    WaitUntil([&] { return (found = FindChildWith(parent, className, controlId)) != nullptr; }, timeoutMs);
+    return found;
+}
+
+bool WaitForGone(HWND window, DWORD timeoutMs) {
+    return WaitUntil([&] { return !IsWindow(window); }, timeoutMs);
+}
+
+bool IsEnabled(HWND window) {
+    return window && IsWindowEnabled(window);
+}
+
+//--- texts and buttons
+
+std::string ReadText(HWND window) {
+    DWORD_PTR length = 0;
+    if (!window || !SendWithTimeout(window, WM_GETTEXTLENGTH, 0, 0, &length)) return "";
+    std::vector<char> buffer(length + 1, '\0');
+    DWORD_PTR copied = 0;
+    if (!SendWithTimeout(window, WM_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(buffer.data()), &copied)) {
+        return "";
+    }
+    return std::string(buffer.data(), copied < length ? copied : length);
+}
+
+std::string ReadControlText(HWND dialog, int id) {
+    return ReadText(GetDlgItem(dialog, id));
+}
+
+bool SetControlText(HWND dialog, int id, const std::string& text) {
+    HWND control = GetDlgItem(dialog, id);
+    DWORD_PTR result = 0;
+    return control && SendWithTimeout(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), &result) &&
+           result;
+}
+
+// Posted like keystrokes, one character each; the edit control inserts them
+// at its caret, so a caller that wants the field replaced clears it first.
+bool TypeText(HWND dialog, int id, const std::string& text) {
+    HWND control = GetDlgItem(dialog, id);
+    if (!control) return false;
+    for (unsigned char c : text) {
+        if (!PostMessageA(control, WM_CHAR, c, 1)) return false;
+    }
+    return true;
+}
+
+// A person cannot press a button in a disabled window, so neither can the
+// driver: a disabled button or a disabled ancestor refuses the press.
+static bool TakesInput(HWND window) {
+    for (HWND w = window; w; w = GetParent(w)) {
+        if (!IsWindowEnabled(w)) return false;
+        if (!(GetWindowLongA(w, GWL_STYLE) & WS_CHILD)) break;
+    }
+    return true;
+}
+
+bool ClickButton(HWND dialog, int id) {
+    HWND button = GetDlgItem(dialog, id);
+    if (!button || !IsWindowVisible(button) || !TakesInput(button)) return false;
+    return PostMessageA(button, BM_CLICK, 0, 0) != 0;
+}
+
+bool WaitForControlText(HWND dialog, int id, const std::string& text, DWORD timeoutMs) {
+    return WaitUntil([&] { return ReadControlText(dialog, id) == text; }, timeoutMs);
+}
+
+//--- message boxes
+
+HWND WaitForMessageBox(DWORD processId, DWORD timeoutMs) {
+    return WaitForTopWindow(processId, "#32770", nullptr, timeoutMs);
+}
+
+// The message is the one static of the box that holds text; the icon is a
+// static too, without text.
+std::string MessageBoxText(HWND box) {
+    for (HWND child = FindWindowExA(box, nullptr, "Static", nullptr); child;
+         child = FindWindowExA(box, child, "Static", nullptr)) {
+        if ((GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) continue;
+        std::string text = ReadText(child);
+        if (!text.empty()) return text;
+    }
+    return "";
+}
+
+bool AnswerMessageBox(HWND box, int buttonId) {
+    return ClickButton(box, buttonId) && WaitForGone(box);
+}
+
+//--- list and combo boxes
+
+// Wine 8 hands the reply of a cross-process LB_GETTEXT or CB_GETLBTEXT sent
+// with SendMessageTimeoutA back in UTF-16, unconverted and twice as long as
+// the ANSI buffer the length asked for. The items are therefore read with the
+// wide call, into a buffer with room to spare, and converted here.
+static std::vector<std::string> ReadItems(HWND control, UINT getCount, UINT getLength, UINT getText, LRESULT error) {
+    std::vector<std::string> items;
+    DWORD_PTR count = 0;
+    if (!control || !SendWithTimeout(control, getCount, 0, 0, &count)) return items;
+    for (int i = 0; i < static_cast<int>(count); ++i) {
+        DWORD_PTR length = 0;
+        if (!SendWithTimeout(control, getLength, i, 0, &length) || static_cast<LRESULT>(length) == error) break;
+        std::vector<wchar_t> wide(length + 256, L'\0');
+        DWORD_PTR copied = 0;
+        if (!SendMessageTimeoutW(control, getText, i, reinterpret_cast<LPARAM>(wide.data()), SMTO_ABORTIFHUNG,
+                                 SEND_MS, &copied)) {
+            break;
+        }
+        wide.back() = L'\0';
+        char text[1024];
+        int made = WideCharToMultiByte(CP_ACP, 0, wide.data(), -1, text, sizeof text, nullptr, nullptr);
+        items.emplace_back(made > 0 ? text : "");
+    }
+    return items;
+}
+
+std::vector<std::string> ReadListItems(HWND list) {
+    return ReadItems(list, LB_GETCOUNT, LB_GETTEXTLEN, LB_GETTEXT, LB_ERR);
+}
+
+int ListSelection(HWND list) {
+    DWORD_PTR selection = static_cast<DWORD_PTR>(LB_ERR);
+    if (!SendWithTimeout(list, LB_GETCURSEL, 0, 0, &selection)) return -1;
+    return static_cast<int>(selection);
+}
+
+// Posted mouse messages go through the list's own message loop, which is what
+// a real click does; only the pointer does not move.
+bool DoubleClickListItem(HWND list, int index) {
+    RECT item;
+    memset(&item, 0, sizeof item);
+    DWORD_PTR result = 0;
+    if (!list || !TakesInput(list)) return false;
+    if (!SendWithTimeout(list, LB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&item), &result) ||
+        static_cast<LRESULT>(result) == LB_ERR) {
+        return false;
+    }
+    // An item scrolled out of view cannot be clicked.
+    RECT client;
+    GetClientRect(list, &client);
+    LPARAM at = MAKELPARAM((item.left + item.right) / 2, (item.top + item.bottom) / 2);
+    POINT centre = {(item.left + item.right) / 2, (item.top + item.bottom) / 2};
+    if (!PtInRect(&client, centre)) return false;
+    return PostMessageA(list, WM_LBUTTONDOWN, MK_LBUTTON, at) && PostMessageA(list, WM_LBUTTONUP, 0, at) &&
+           PostMessageA(list, WM_LBUTTONDBLCLK, MK_LBUTTON, at) && PostMessageA(list, WM_LBUTTONUP, 0, at);
+}
+
+std::vector<std::string> ReadComboItems(HWND combo) {
+    return ReadItems(combo, CB_GETCOUNT, CB_GETLBTEXTLEN, CB_GETLBTEXT, CB_ERR);
+}
+
+int ComboSelection(HWND combo) {
+    DWORD_PTR selection = static_cast<DWORD_PTR>(CB_ERR);
+    if (!SendWithTimeout(combo, CB_GETCURSEL, 0, 0, &selection)) return -1;
+    return static_cast<int>(selection);
+}
+
+bool ChooseComboItem(HWND combo, int index) {
+    DWORD_PTR result = 0;
+    if (!combo || !TakesInput(combo)) return false;
+    if (!SendWithTimeout(combo, CB_SETCURSEL, index, 0, &result) || static_cast<LRESULT>(result) != index) {
+        return false;
+    }
+    HWND owner = GetParent(combo);
+    WORD id = static_cast<WORD>(GetDlgCtrlID(combo));
+    LPARAM from = reinterpret_cast<LPARAM>(combo);
+    return PostMessageA(owner, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), from) &&
+           PostMessageA(owner, WM_COMMAND, MAKEWPARAM(id, CBN_SELENDOK), from);
+}
+
+//--- files and registry
+
+std::string WindowsPathOf(const std::string& hostPath) {
+    if (hostPath.empty() || hostPath[0] != '/') return hostPath;
+    std::string path = "Z:" + hostPath;
+    for (char& c : path) {
+        if (c == '/') c = '\\';
+    }
+    return path;
+}
+
+bool ReadWholeFile(const std::string& path, std::string* bytes) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    bytes->clear();
+    char chunk[65536];
+    DWORD got = 0;
+    bool ok = true;
+    while ((ok = ReadFile(file, chunk, sizeof chunk, &got, nullptr) != 0) && got > 0) bytes->append(chunk, got);
+    CloseHandle(file);
+    return ok;
+}
+
+bool FileExists(const std::string& path) {
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool LastWriteTime(const std::string& path, FILETIME* time) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return false;
+    *time = data.ftLastWriteTime;
+    return true;
+}
+
+bool RemoveTree(const std::string& path) {
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return true;
+    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return DeleteFileA(path.c_str()) != 0;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((path + "\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            if (strcmp(found.cFileName, ".") == 0 || strcmp(found.cFileName, "..") == 0) continue;
+            RemoveTree(path + "\\" + found.cFileName);
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
+    RemoveDirectoryA(path.c_str());
+    return !FileExists(path);
+}
+
+bool ReadRegistryText(HKEY root, const std::string& key, const std::string& valueName, std::string* text) {
+    HKEY opened;
+    if (RegOpenKeyExA(root, key.c_str(), 0, KEY_QUERY_VALUE, &opened) != ERROR_SUCCESS) return false;
+    char value[2048];
+    DWORD type = 0;
+    DWORD size = sizeof value - 1;
+    LONG result = RegQueryValueExA(opened, valueName.empty() ? nullptr : valueName.c_str(), nullptr, &type,
+                                   reinterpret_cast<BYTE*>(value), &size);
+    RegCloseKey(opened);
+    if (result != ERROR_SUCCESS || type != REG_SZ) return false;
+    value[size] = '\0';
+    *text = value;  // the stored terminator, if any, ends the text
+    return true;
+}
+
+bool RegistryKeyExists(HKEY root, const std::string& key) {
+    HKEY opened;
+    if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) return false;
+    RegCloseKey(opened);
+    return true;
+}
+
+bool DeleteRegistryKey(HKEY root, const std::string& key) {
+    HKEY opened;
+    if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ | KEY_WRITE, &opened) == ERROR_SUCCESS) {
+        char name[256];
+        DWORD length = sizeof name;
+        // Always the first sub-key: each one deleted moves the next to index 0.
+        while (RegEnumKeyExA(opened, 0, name, &length, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS) {
+            if (!DeleteRegistryKey(opened, name)) break;
+            length = sizeof name;
+        }
+        RegCloseKey(opened);
+        RegDeleteKeyA(root, key.c_str());
+    }
+    return !RegistryKeyExists(root, key);
+}
+
+}  // namespace e2e

@@ -1,0 +1,106 @@
+// driver.h -- drives another process's windows the way a person would: start
+// the program, wait for its windows, read texts, press buttons, answer message
+// boxes, work lists and combo boxes, and check what it left on disk and in the
+// registry. Every wait polls with a timeout, so a hung program fails the
+// caller's check instead of hanging it.
+//
+// Measured under Wine 8 with both processes in one prefix: texts and list
+// items are read with SendMessageTimeoutA (WM_GETTEXT, LB_GETTEXT,
+// CB_GETLBTEXT, LB_GETITEMRECT are carried across processes); presses are
+// posted (BM_CLICK), never sent, because a press that opens a message box
+// would keep a sent message waiting until the box is closed.
+#ifndef TESTS_E2E_DRIVER_H
+#define TESTS_E2E_DRIVER_H
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+constexpr DWORD WAIT_MS = 10000;  // default for every wait below
+
+//--- processes
+struct Process {
+    HANDLE handle = nullptr;
+    DWORD id = 0;
+};
+
+// CreateProcessA(commandLine); false when it cannot be started.
+bool StartProcess(const std::string& commandLine, Process* process);
+// True with *exitCode when the process ended within timeoutMs.
+bool WaitForExit(const Process& process, DWORD timeoutMs, DWORD* exitCode);
+// Ends the process if it still runs (exit code 99) and closes the handle.
+void EndProcess(Process* process);
+
+//--- windows
+// A visible top-level window of the process with that class and, when title
+// is given, that exact caption; none when there is none.
+HWND FindTopWindow(DWORD processId, const char* className, const char* title);
+HWND WaitForTopWindow(DWORD processId, const char* className, const char* title, DWORD timeoutMs = WAIT_MS);
+// A child window of parent with that class holding a control with that id
+// (0: any child of the class); none when there is none.
+HWND FindChildWith(HWND parent, const char* className, int controlId);
+HWND WaitForChildWith(HWND parent, const char* className, int controlId, DWORD timeoutMs = WAIT_MS);
+// Waits until window no longer exists.
+bool WaitForGone(HWND window, DWORD timeoutMs = WAIT_MS);
+// Whether the window takes input (IsWindowEnabled).
+bool IsEnabled(HWND window);
+
+//--- texts and buttons
+std::string ReadText(HWND window);                   // WM_GETTEXT, "" on failure
+std::string ReadControlText(HWND dialog, int id);    // of GetDlgItem(dialog, id)
+bool SetControlText(HWND dialog, int id, const std::string& text);  // WM_SETTEXT
+bool TypeText(HWND dialog, int id, const std::string& text);        // posted WM_CHARs
+// Posts BM_CLICK to the button; returns at once, before the press is handled.
+bool ClickButton(HWND dialog, int id);
+// Waits until the control's text equals text; false on timeout.
+bool WaitForControlText(HWND dialog, int id, const std::string& text, DWORD timeoutMs = WAIT_MS);
+
+//--- message boxes (class "#32770")
+HWND WaitForMessageBox(DWORD processId, DWORD timeoutMs = WAIT_MS);
+std::string MessageBoxText(HWND box);  // the message, without the caption
+// Presses IDYES, IDNO, IDOK ... in the box and waits until the box is gone.
+bool AnswerMessageBox(HWND box, int buttonId);
+
+//--- list and combo boxes (LBS_HASSTRINGS / CBS_HASSTRINGS)
+std::vector<std::string> ReadListItems(HWND list);
+int ListSelection(HWND list);  // LB_GETCURSEL, -1 for none
+// LB_GETITEMRECT, then posted WM_LBUTTONDOWN/UP, WM_LBUTTONDBLCLK, WM_LBUTTONUP
+// at the item's centre: the list box itself selects the item and notifies
+// its owner (LBN_SELCHANGE, LBN_DBLCLK).
+bool DoubleClickListItem(HWND list, int index);
+std::vector<std::string> ReadComboItems(HWND combo);
+int ComboSelection(HWND combo);
+// CB_SETCURSEL, then the notification a person's choice sends the owner
+// (CBN_SELCHANGE, then CBN_SELENDOK), posted.
+bool ChooseComboItem(HWND combo, int index);
+
+//--- waiting for a condition
+template <typename Condition>
+bool WaitUntil(Condition condition, DWORD timeoutMs = WAIT_MS) {
+    DWORD start = GetTickCount();
+    for (;;) {
+        if (condition()) return true;
+        if (GetTickCount() - start >= timeoutMs) return false;
+        Sleep(20);
+    }
+}
+
+//--- files and registry
+// A path of the build machine as the program sees it under Wine (Z: maps the
+// root): /work/x/y becomes Z:\work\x\y. Other paths come back unchanged.
+std::string WindowsPathOf(const std::string& hostPath);
+bool ReadWholeFile(const std::string& path, std::string* bytes);
+bool FileExists(const std::string& path);       // file or directory
+bool LastWriteTime(const std::string& path, FILETIME* time);
+bool RemoveTree(const std::string& path);       // true when nothing is left
+// A REG_SZ value; valueName "" for the key's unnamed value.
+bool ReadRegistryText(HKEY root, const std::string& key, const std::string& valueName, std::string* text);
+bool RegistryKeyExists(HKEY root, const std::string& key);
+bool DeleteRegistryKey(HKEY root, const std::string& key);  // with its sub-keys; true when absent after
+
+}  // namespace e2e
+
+#endif
