@@ -1,0 +1,344 @@
+// The chooser as the program runs it: the "Getdir" template of the class
+// "Install", its messages routed by InstallWindowProc, over a disabled owner.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "chooser/chooser.h"
+#include "chooser/chooser_state.h"
+#include "chooser/markup.h"
+#include "chooser/paths.h"
+#include "shell/host.h"
+#include "tests/chooser/fixture.h"
+
+namespace {
+
+struct Chosen {
+    int calls = 0;
+    std::string path;
+} chosen;
+
+Status RecordChosen(const char* path) {
+    chosen.calls++;
+    chosen.path = path;
+    return STATUS_SUCCESS;
+}
+
+// Dispatches what is queued, for a bounded time.
+void Pump(DWORD milliseconds = 50) {
+    DWORD start = GetTickCount();
+    MSG message;
+    do {
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        }
+        Sleep(1);
+    } while (GetTickCount() - start < milliseconds);
+}
+
+// "indent:name" of an item string, with "?" for an icon token that does not
+// hold two numbers.
+std::string Describe(const char* item) {
+    std::string indent = "-", name, icon;
+    char argument[256];
+    for (const char* p = item; *p;) {
+        char letter;
+        p = NextMarkupToken(p, &letter, argument, sizeof argument);
+        if (letter == 't') indent = argument;
+        if (letter == 's') name = argument;
+        if (letter == 'l') {
+            int a, b;
+            char rest;
+            if (sscanf(argument, "%d %d%c", &a, &b, &rest) != 2) icon = "?";
+        }
+    }
+    return indent + ":" + name + icon;
+}
+
+class ChooserDialog : public testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        instance = GetModuleHandleA(nullptr);
+        ASSERT_EQ(0, RegisterInstallClass());
+    }
+
+    void SetUp() override {
+        chosen = Chosen();
+        owner = CreateWindowExA(0, "STATIC", "owner", WS_POPUP, 10, 10, 200, 100, nullptr, nullptr,
+                                instance, nullptr);
+        ASSERT_NE(nullptr, owner);
+    }
+
+    void TearDown() override {
+        if (chooserWindow) Press(IDCANCEL);
+        DestroyWindow(owner);
+        Pump(10);
+    }
+
+    void Open(const std::string& path) {
+        ASSERT_EQ(STATUS_SUCCESS, OpenDirectoryChooser(owner, path.c_str(), RecordChosen));
+        ASSERT_NE(nullptr, chooserWindow);
+        Pump();
+    }
+
+    HWND Control(int id) const { return GetDlgItem(chooserWindow, id); }
+
+    std::vector<std::string> Items() const {
+        std::vector<std::string> items;
+        HWND list = Control(CHOOSER_DIRECTORY_LIST);
+        LRESULT count = SendMessageA(list, LB_GETCOUNT, 0, 0);
+        for (LRESULT i = 0; i < count; i++) {
+            char item[300] = "";
+            if (SendMessageA(list, LB_GETTEXTLEN, i, 0) < (LRESULT)sizeof item)
+                SendMessageA(list, LB_GETTEXT, i, (LPARAM)item);
+            items.push_back(Describe(item));
+        }
+        return items;
+    }
+
+    int Selection() const { return (int)SendMessageA(Control(CHOOSER_DIRECTORY_LIST), LB_GETCURSEL, 0, 0); }
+
+    std::string Text(int id) const {
+        char text[300] = "";
+        GetDlgItemTextA(chooserWindow, id, text, sizeof text);
+        return text;
+    }
+
+    int IndexOf(const std::string& described) const {
+        std::vector<std::string> items = Items();
+        for (size_t i = 0; i < items.size(); i++)
+            if (items[i] == described) return (int)i;
+        return -1;
+    }
+
+    // Clicks a button the way the user does, through the button itself.
+    void Press(int id) {
+        HWND window = chooserWindow;
+        SendMessageA(GetDlgItem(window, id), BM_CLICK, 0, 0);
+        Pump(10);
+    }
+
+    // A double click on a list item as the list box reports it.
+    void DoubleClick(int index) {
+        HWND list = Control(CHOOSER_DIRECTORY_LIST);
+        SendMessageA(list, LB_SETCURSEL, index, 0);
+        SendMessageA(chooserWindow, WM_COMMAND, MAKEWPARAM(CHOOSER_DIRECTORY_LIST, LBN_DBLCLK), (LPARAM)list);
+        Pump(10);
+    }
+
+    HWND owner = nullptr;
+};
+
+std::string Name(const std::string& path) {
+    return path.substr(path.rfind('\\') + 1);
+}
+
+TEST_F(ChooserDialog, OpensAtTheLongestPrefixThatExists) {
+    TempTree tree;
+    for (const char* name : {"gamma", "Beta", "_tmp", "alpha", "locked", ".hidden"}) tree.Directory(name);
+    tree.File("file.txt");
+    SetFileAttributesA(tree.Path("locked").c_str(), FILE_ATTRIBUTE_READONLY);
+    std::string typed = tree.root + "\\Some\\Where";
+    Open(typed);
+
+    EXPECT_EQ(typed, Text(CHOOSER_PATH_FIELD)) << "the field shows the text as given";
+    EXPECT_EQ(tree.root, currentPath);
+    EXPECT_EQ(1, currentDepth);
+    std::string top = Name(tree.root);
+    EXPECT_EQ((std::vector<std::string>{"0:C:\\", "8:" + top, "16:_tmp", "16:alpha", "16:Beta", "16:gamma",
+                                        "16:locked"}),
+              Items());
+    EXPECT_EQ(-1, Selection());
+    EXPECT_EQ("C:\\", Describe(Text(CHOOSER_DRIVE_COMBO).c_str()).substr(2)) << "the drive of the text";
+    EXPECT_FALSE(IsWindowEnabled(owner));
+    EXPECT_TRUE(IsWindowVisible(chooserWindow));
+
+    char item[256];
+    SendMessageA(Control(CHOOSER_DIRECTORY_LIST), LB_GETTEXT, 0, (LPARAM)item);
+    EXPECT_EQ(0, strncmp(item, "\\t0\\l", 5)) << item;
+    EXPECT_NE(0, atoi(item + 5)) << "the shell's image list for " << item;
+
+    HWND window = chooserWindow;
+    Press(IDOK);
+    EXPECT_EQ(1, chosen.calls);
+    EXPECT_EQ(tree.root, chosen.path) << "the normalised path, not the field's text";
+    EXPECT_TRUE(IsWindowEnabled(owner));
+    EXPECT_EQ(nullptr, chooserWindow);
+    EXPECT_FALSE(IsWindow(window));
+}
+
+TEST_F(ChooserDialog, DoubleClicksWalkUpAndDown) {
+    TempTree tree;
+    tree.Directory("a");
+    tree.Directory("a\\b");
+    tree.Directory("a\\b\\x");
+    const std::string start = tree.Path("a\\b");  // C:\chooser..\a\b: depth 3
+    struct Case {
+        const char* what;
+        int index;
+        std::string path;
+        int selection;
+    } cases[] = {
+        {"the drive", 0, "C:\\", 0},
+        {"the tree's top", 1, tree.root, 1},
+        {"a component", 2, tree.Path("a"), 2},
+        {"the current directory changes nothing", 3, start, -1},
+        {"a sub-directory", 4, tree.Path("a\\b\\x"), 4},
+        {"outside the list changes nothing", 9, start, -1},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.what);
+        Open(start);
+        ASSERT_EQ(3, currentDepth);
+        ASSERT_EQ("32:x", Items().at(4));
+        EXPECT_EQ(STATUS_SUCCESS, OnListChosen(ACTION_CHOSEN, chooserWindow, 0, row.index, 0));
+        EXPECT_EQ(row.path, currentPath);
+        EXPECT_EQ(row.selection, Selection());
+        int32_t depth = -1;
+        PathDepth(row.path.c_str(), &depth);
+        EXPECT_EQ(depth, currentDepth);
+        if (row.selection >= 0) {
+            EXPECT_EQ(row.path, Text(CHOOSER_PATH_FIELD));
+            EXPECT_EQ(std::to_string(depth * 8), Items().at(depth).substr(0, Items().at(depth).find(':')));
+        }
+        Press(IDCANCEL);
+        EXPECT_EQ(0, chosen.calls);
+        EXPECT_TRUE(IsWindowEnabled(owner));
+    }
+}
+
+TEST_F(ChooserDialog, NotificationsFromTheListBox) {
+    TempTree tree;
+    tree.Directory("alpha");
+    tree.Directory("Beta");
+    Open(tree.root);
+    std::vector<std::string> before = Items();
+    ASSERT_EQ("16:Beta", before.at(3));
+
+    // A single click only moves the selection.
+    HWND list = Control(CHOOSER_DIRECTORY_LIST);
+    SendMessageA(list, LB_SETCURSEL, 3, 0);
+    SendMessageA(chooserWindow, WM_COMMAND, MAKEWPARAM(CHOOSER_DIRECTORY_LIST, LBN_SELCHANGE), (LPARAM)list);
+    EXPECT_EQ(tree.root, currentPath);
+    EXPECT_EQ(before, Items());
+
+    DoubleClick(3);
+    EXPECT_EQ(tree.Path("Beta"), currentPath);
+    EXPECT_EQ(2, Selection());
+    EXPECT_EQ(tree.Path("Beta"), Text(CHOOSER_PATH_FIELD));
+
+    DoubleClick(0);
+    EXPECT_EQ("C:\\", std::string(currentPath));
+    EXPECT_EQ(0, Selection());
+    EXPECT_EQ(0, currentDepth);
+
+    // At a drive's root, going down adds no second backslash.
+    int top = IndexOf("8:" + Name(tree.root));
+    ASSERT_GT(top, 0);
+    DoubleClick(top);
+    EXPECT_EQ(tree.root, currentPath);
+    EXPECT_EQ(1, Selection());
+}
+
+TEST_F(ChooserDialog, ChoosingADriveShowsItsRoot) {
+    Open("C:\\");
+    HWND combo = Control(CHOOSER_DRIVE_COMBO);
+    int other = -1;
+    std::string root;
+    for (int i = 0; i < (int)SendMessageA(combo, CB_GETCOUNT, 0, 0); i++) {
+        char item[128] = "";
+        SendMessageA(combo, CB_GETLBTEXT, i, (LPARAM)item);
+        std::string name = Describe(item).substr(2);
+        if (name != "C:\\" && name != "c:\\") {
+            other = i;
+            root = name;
+        }
+    }
+    if (other < 0) GTEST_SKIP() << "only one drive";
+    SendMessageA(combo, CB_SETCURSEL, other, 0);
+    SendMessageA(chooserWindow, WM_COMMAND, MAKEWPARAM(CHOOSER_DRIVE_COMBO, CBN_SELENDOK), (LPARAM)combo);
+    EXPECT_EQ(root, currentPath);
+    EXPECT_EQ(root, Text(CHOOSER_PATH_FIELD));
+    EXPECT_EQ("0:" + root, Items().at(0));
+    EXPECT_EQ(-1, Selection());
+    EXPECT_EQ(0, currentDepth);
+}
+
+TEST_F(ChooserDialog, EmptyTextOpensAtTheFirstDrive) {
+    Open("");
+    EXPECT_STREQ("c:\\", currentPath);
+    EXPECT_EQ("0:c:\\", Items().at(0));
+    EXPECT_EQ(0, SendMessageA(Control(CHOOSER_DRIVE_COMBO), CB_GETCURSEL, 0, 0));
+}
+
+TEST_F(ChooserDialog, OkHandsOverTheCurrentPathAndCancelNothing) {
+    TempTree tree;
+    struct Case {
+        const char* what;
+        int button;
+        int calls;
+    } cases[] = {{"OK", IDOK, 1}, {"Cancel", IDCANCEL, 0}};
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.what);
+        chosen = Chosen();
+        Open(tree.root);
+        SetDlgItemTextA(chooserWindow, CHOOSER_PATH_FIELD, "D:\\typed\\elsewhere");
+        Press(row.button);
+        EXPECT_EQ(row.calls, chosen.calls);
+        if (row.calls) {
+            EXPECT_EQ(tree.root, chosen.path);
+        }
+        EXPECT_TRUE(IsWindowEnabled(owner));
+        EXPECT_EQ(nullptr, chooserWindow);
+    }
+}
+
+TEST_F(ChooserDialog, GoingDownPastTheLongestPathIsRefused) {
+    TempTree tree;
+    // Levels of 50 characters up to a directory of 240 characters; below it
+    // "ok" (243) and a name that would make 271.
+    std::string path = tree.root;
+    std::string level(50, 'L');
+    while (path.size() + 51 <= 240) {
+        path += "\\" + level;
+        ASSERT_TRUE(CreateDirectoryA(path.c_str(), nullptr)) << path.size();
+    }
+    path += "\\" + std::string(240 - path.size() - 1, 'm');
+    ASSERT_EQ(240u, path.size());
+    ASSERT_TRUE(CreateDirectoryA(path.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA((path + "\\ok").c_str(), nullptr));
+    std::string longName(30, 'z');
+    std::string full = "\\\\?\\" + path + "\\" + longName;  // too long for the ANSI calls
+    ASSERT_TRUE(CreateDirectoryW(std::wstring(full.begin(), full.end()).c_str(), nullptr)) << GetLastError();
+
+    Open(path);
+    ASSERT_EQ(path, currentPath);
+    std::vector<std::string> before = Items();
+    int depth = currentDepth;
+    int refused = IndexOf(std::to_string((depth + 1) * 8) + ":" + longName);
+    ASSERT_GT(refused, depth) << "the long name is listed";
+    DoubleClick(refused);
+    EXPECT_EQ(path, currentPath);
+    EXPECT_EQ(before, Items());
+    EXPECT_EQ(depth, currentDepth);
+
+    DoubleClick(IndexOf(std::to_string((depth + 1) * 8) + ":ok"));
+    EXPECT_EQ(path + "\\ok", currentPath);
+}
+
+TEST_F(ChooserDialog, CreationFailureLeavesTheOwnerEnabled) {
+    HINSTANCE own = instance;
+    instance = GetModuleHandleA("kernel32.dll");  // holds no "Getdir"
+    Status s = OpenDirectoryChooser(owner, "C:\\", RecordChosen);
+    instance = own;
+    EXPECT_NE(STATUS_SUCCESS, s);
+    EXPECT_EQ(nullptr, chooserWindow);
+    EXPECT_TRUE(IsWindowEnabled(owner));
+}
+
+}  // namespace
