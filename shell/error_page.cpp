@@ -28,6 +28,7 @@ static LRESULT CloseErrorPage(Status result) {
     errorWindow = nullptr;
     running = false;
     errorResult = result;
+    WakeModalLoop();
     return 0;
 }
 

@@ -82,6 +82,14 @@ Status OpenPage(const char* templateName, PageHandler handler) {
     return status;
 }
 
+// The loop leaves only when it fetches a message after the close. Windows
+// sends the repaint of what the page covered; Wine may keep the uncovered
+// contents and send nothing, so a message that does nothing is posted to be
+// sure the loop wakes at once.
+void WakeModalLoop() {
+    PostMessageA(mainWindow, WM_NULL, 0, 0);
+}
+
 // The handler still receives the messages of the destruction, since pageWindow
 // is cleared only afterwards.
 Status ClosePage() {
@@ -89,6 +97,7 @@ Status ClosePage() {
     pageWindow = nullptr;
     pageHandler = nullptr;
     running = false;
+    WakeModalLoop();
     return STATUS_SUCCESS;
 }
 

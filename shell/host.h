@@ -22,6 +22,7 @@ LRESULT CALLBACK InstallWindowProc(HWND window, UINT message, WPARAM wParam, LPA
 LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 Status OpenPage(const char* templateName, PageHandler handler);
 Status ClosePage();
+void WakeModalLoop();
 void RunModalLoop();
 void ConfirmCancel(HWND owner);
 Status SetControlText(HWND dialog, int id, const char* text);
