@@ -35,16 +35,23 @@ void ReportKept(const char* item, const char* why) {
     AddLine(uninstallReport.problems, &uninstallReport.problemsLeftOut, "Kept %s: %s.\r\n", item, why);
 }
 
-// The ErrorRecord describes why; its line breaks become blanks so that each
-// item stays on one line.
+// The ErrorRecord describes why, on one line: each line break becomes one
+// blank. An item whose removal failed before (a line seen twice) is named
+// once.
 void ReportFailure(const char* item) {
     uninstallReport.problemCount++;
     uninstallReport.failureCount++;
+    char named[768];
+    FormatText(named, sizeof named, "Could not remove %s: ", item);
+    if (strstr(uninstallReport.problems, named)) return;
     char why[ERROR_TEXT_SIZE];
-    CopyText(why, sizeof why, errorRecord.text);
-    for (char* p = why; *p; p++)
-        if (*p == '\r' || *p == '\n') *p = ' ';
-    AddLine(uninstallReport.problems, &uninstallReport.problemsLeftOut, "Could not remove %s: %s\r\n", item, why);
+    size_t n = 0;
+    for (const char* p = errorRecord.text; *p && n < sizeof why - 1; p++) {
+        if (*p == '\n' && n > 0 && why[n - 1] == ' ') continue;
+        why[n++] = *p == '\r' || *p == '\n' ? ' ' : *p;
+    }
+    why[n] = '\0';
+    AddLine(uninstallReport.problems, &uninstallReport.problemsLeftOut, "%s%s\r\n", named, why);
 }
 
 static void AppendLeftOut(char* message, size_t capacity, int32_t count) {

@@ -73,6 +73,15 @@ static int FindLog(const char* argument, const UninstallState* state, char* log)
     return ResolveInDirectory(argument, state->directory, log) && strcmp(FileNamePart(log), INSTALL_LOG_NAME) == 0;
 }
 
+// The directory as messages name it and as it is removed: without its
+// trailing backslash, except at a drive's root. Returns its length with the
+// backslash.
+static size_t DirectoryWithoutSeparator(const UninstallState* state, char* directory) {
+    size_t n = CopyText(directory, PATH_SIZE, state->directory);
+    if (n > 3) directory[n - 1] = '\0';
+    return n;
+}
+
 // After the log's lines: the log goes unless a removal failed (then it stays
 // with the program, so that another run can finish the work), and the
 // directory is handed to the copy only when nothing but this program is left
@@ -84,9 +93,7 @@ static void FinishRemoval(UninstallState* state, const char* log) {
     if (uninstallReport.failureCount != 0) return;
 
     char directory[PATH_SIZE];
-    CopyText(directory, sizeof directory, state->directory);
-    size_t n = strlen(directory);
-    if (n > 3) directory[n - 1] = '\0';
+    size_t n = DirectoryWithoutSeparator(state, directory);
     int removeDirectory = 0;
     if (state->removeDirectory) {
         char other[PATH_SIZE];
@@ -138,8 +145,9 @@ int RunUninstall(const char* commandLine) {
         return ShowNothingRemoved("The uninstaller cannot tell where it lies%s.", "");
     char log[PATH_SIZE];
     if (!rest || !FindLog(argument, &state, log)) {
-        RecordErrorText(0, "The uninstall log must be %s in %s.", INSTALL_LOG_NAME, state.directory);
-        return ShowNothingRemoved("The uninstaller was not given its install log%s.", "");
+        RecordErrorText(0, "The uninstall log must be %s beside this program, in %s.", INSTALL_LOG_NAME,
+                        state.directory);
+        return ShowNothingRemoved("The uninstall log \"%s\" is not the one of this installation.", argument);
     }
     uint32_t size = 0;
     if (ReadInstallLog(log, &size) != STATUS_SUCCESS)
@@ -150,7 +158,9 @@ int RunUninstall(const char* commandLine) {
     while (NextLogLine(logData, size, &offset, &line)) UndoLogLine(&line, &state);
     FinishRemoval(&state, log);
 
-    ComposeFinalMessage(state.directory, finalMessage, sizeof finalMessage);
+    char directory[PATH_SIZE];
+    DirectoryWithoutSeparator(&state, directory);
+    ComposeFinalMessage(directory, finalMessage, sizeof finalMessage);
     bool complete = uninstallReport.problemCount == 0;
     ShowMessage(finalMessage, complete ? MB_ICONINFORMATION : MB_ICONWARNING);
     return complete ? EXIT_REMOVED : EXIT_INCOMPLETE;

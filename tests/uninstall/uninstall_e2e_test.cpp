@@ -1,0 +1,374 @@
+// Uninstall.exe under Wine, started as the system's list of programs starts
+// it: the UninstallString from the registry as the command line of
+// CreateProcessA. Its message boxes are answered through the e2e driver.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "shell/ids.h"
+#include "tests/e2e/driver.h"
+
+namespace {
+
+const std::string ROOT = "C:\\uninst-e2e";
+const std::string DIR = ROOT + "\\Tamberlyn Dizedudeviro";
+const std::string OUTSIDE = ROOT + "\\outside";
+const std::string LOCATION_KEY = "Software\\Tamberlyn\\Dizedudeviro";
+const std::string UNINSTALL_KEY = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TamberlynDictionaries";
+const std::string VICTIM_KEY = "Software\\UninstTest\\Victim";
+const char* const ENTRY_VALUES[] = {"DisplayName", "UninstallString", "Contact", "Publisher", "HelpLink",
+                                    "URLInfoAbout"};
+
+// A path of the build tree as this Windows program sees it.
+std::string FromUnix(const char* path) {
+    std::string windows = std::string("Z:") + path;
+    for (char& c : windows)
+        if (c == '/') c = '\\';
+    return windows;
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), (DWORD)bytes.size(), &written, nullptr);
+    CloseHandle(file);
+    ASSERT_EQ(written, bytes.size());
+}
+
+void SetText(const std::string& key, const std::string& name, const std::string& text) {
+    HKEY opened;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &opened,
+                              nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExA(opened, name.empty() ? nullptr : name.c_str(), 0, REG_SZ, (const BYTE*)text.c_str(),
+                   (DWORD)text.size() + 1);
+    RegCloseKey(opened);
+}
+
+bool ValueExists(const std::string& key, const std::string& name) {
+    std::string text;
+    return e2e::ReadRegistryText(HKEY_LOCAL_MACHINE, key, name, &text);
+}
+
+std::string UninstallString() {
+    std::string text;
+    e2e::ReadRegistryText(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, "UninstallString", &text);
+    return text;
+}
+
+// The lines the installer writes, newest first, for one pass of its install
+// group; a Retry writes them again on top.
+std::string InstallerLines(const std::string& dir) {
+    std::string k = "key:HKLM\\" + UNINSTALL_KEY + "\\";
+    return "key:HKLM\\" + LOCATION_KEY + "\\\r\n" + k + "URLInfoAbout\r\n" + k + "HelpLink\r\n" + k +
+           "Publisher\r\n" + k + "Contact\r\n" + k + "UninstallString\r\n" + k + "DisplayName\r\n" + k + "\r\n" +
+           "file:" + dir + "\\Uninstall.exe\r\n" + "file:" + dir + "\\French.dic\r\n" + "dir:" + dir + "\r\n";
+}
+
+// An installed state as the installer leaves it, made by hand: the
+// directory with both files, the uninstall entry, the install location and
+// install.log, here with the lines of a first pass that failed after
+// DisplayName under those of the Retry that succeeded.
+void InstallByHand() {
+    CreateDirectoryA(ROOT.c_str(), nullptr);
+    CreateDirectoryA(DIR.c_str(), nullptr);
+    WriteBytes(DIR + "\\French.dic", "bonjour\r\nmerci\r\n");
+    ASSERT_TRUE(CopyFileA(FromUnix(UNINSTALL_EXE).c_str(), (DIR + "\\Uninstall.exe").c_str(), FALSE));
+    SetText(UNINSTALL_KEY, "DisplayName", "Tamberlyn's Dizedudeviro");
+    SetText(UNINSTALL_KEY, "UninstallString", "\"" + DIR + "\\Uninstall.exe\" \"" + DIR + "\\install.log\"");
+    SetText(UNINSTALL_KEY, "Contact", "Tamberlyn");
+    SetText(UNINSTALL_KEY, "Publisher", "Tamberlyn");
+    SetText(UNINSTALL_KEY, "HelpLink", "dictionaries@example.com");
+    SetText(UNINSTALL_KEY, "URLInfoAbout", "http://www.example.com/dict.html");
+    SetText(LOCATION_KEY, "", DIR);
+    std::string k = "key:HKLM\\" + UNINSTALL_KEY + "\\";
+    std::string firstPass = k + "DisplayName\r\n" + k + "\r\nfile:" + DIR + "\\Uninstall.exe\r\nfile:" + DIR +
+                            "\\French.dic\r\ndir:" + DIR + "\r\n";
+    WriteBytes(DIR + "\\install.log", InstallerLines(DIR) + firstPass);
+}
+
+struct UninstallRun {
+    bool started = false;
+    std::string question;
+    std::string message;  // the final message; empty after No
+    DWORD exitCode = 99;
+};
+
+// Starts the command line, answers the question, reads and closes the final
+// message, and waits for the exit code.
+UninstallRun RunUninstaller(const std::string& commandLine, int answer) {
+    UninstallRun run;
+    e2e::Process process;
+    run.started = e2e::StartProcess(commandLine, &process);
+    if (!run.started) return run;
+    HWND box = e2e::WaitForMessageBox(process.id);
+    if (box) {
+        run.question = e2e::MessageBoxText(box);
+        e2e::AnswerMessageBox(box, answer);
+        if (answer == IDYES) {
+            box = e2e::WaitForMessageBox(process.id);
+            if (box) {
+                run.message = e2e::MessageBoxText(box);
+                e2e::AnswerMessageBox(box, IDOK);
+            }
+        }
+    }
+    if (!e2e::WaitForExit(process, e2e::WAIT_MS, &run.exitCode)) run.exitCode = 99;
+    e2e::EndProcess(&process);
+    return run;
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// The copy in the temporary directory removes the program (and the emptied
+// directory) after the uninstaller has ended.
+bool WaitUntilGone(const std::string& path) {
+    return e2e::WaitUntil([&] { return !e2e::FileExists(path); });
+}
+
+void ExpectRegistryGone() {
+    for (const char* name : ENTRY_VALUES) EXPECT_FALSE(ValueExists(UNINSTALL_KEY, name)) << name;
+    EXPECT_FALSE(e2e::RegistryKeyExists(HKEY_LOCAL_MACHINE, UNINSTALL_KEY));
+    EXPECT_FALSE(ValueExists(LOCATION_KEY, ""));
+    EXPECT_FALSE(e2e::RegistryKeyExists(HKEY_LOCAL_MACHINE, LOCATION_KEY));
+}
+
+void ExpectInstalledStateIntact() {
+    EXPECT_TRUE(e2e::FileExists(DIR + "\\French.dic"));
+    EXPECT_TRUE(e2e::FileExists(DIR + "\\Uninstall.exe"));
+    EXPECT_TRUE(e2e::FileExists(DIR + "\\install.log"));
+    for (const char* name : ENTRY_VALUES) EXPECT_TRUE(ValueExists(UNINSTALL_KEY, name)) << name;
+    EXPECT_TRUE(ValueExists(LOCATION_KEY, ""));
+}
+
+class Uninstall : public testing::Test {
+protected:
+    void SetUp() override {
+        e2e::RemoveTree(ROOT);
+        e2e::DeleteRegistryKey(HKEY_LOCAL_MACHINE, UNINSTALL_KEY);
+        e2e::DeleteRegistryKey(HKEY_LOCAL_MACHINE, LOCATION_KEY);
+        e2e::DeleteRegistryKey(HKEY_LOCAL_MACHINE, "Software\\UninstTest");
+        ASSERT_FALSE(e2e::FileExists(ROOT));
+    }
+    void TearDown() override {
+        e2e::RemoveTree(ROOT);
+        e2e::DeleteRegistryKey(HKEY_LOCAL_MACHINE, "Software\\UninstTest");
+    }
+};
+
+TEST_F(Uninstall, RemovesEverythingTheLogNames) {
+    InstallByHand();
+    std::string commandLine = UninstallString();
+    UninstallRun run = RunUninstaller(commandLine, IDYES);
+    ASSERT_TRUE(run.started);
+    EXPECT_EQ(run.question, "Do you want to remove Tamberlyn's Dizedudeviro?");
+    EXPECT_TRUE(Contains(run.message, "has been removed")) << run.message;
+    EXPECT_TRUE(Contains(run.message, DIR + "\\French.dic")) << run.message;
+    EXPECT_EQ(run.exitCode, 0u) << run.message;
+
+    EXPECT_FALSE(e2e::FileExists(DIR + "\\French.dic"));
+    EXPECT_FALSE(e2e::FileExists(DIR + "\\install.log"));
+    EXPECT_TRUE(WaitUntilGone(DIR + "\\Uninstall.exe"));
+    EXPECT_TRUE(WaitUntilGone(DIR));
+    EXPECT_TRUE(e2e::FileExists(ROOT)) << "only the install directory itself goes";
+    ExpectRegistryGone();
+
+    // The copy that did this asked to be deleted at the next start of the
+    // system, from the temporary directory.
+    HKEY session;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Control\\Session Manager", 0, KEY_READ,
+                            &session),
+              ERROR_SUCCESS);
+    std::vector<char> pending(65536);
+    DWORD size = (DWORD)pending.size();
+    LONG read = RegQueryValueExA(session, "PendingFileRenameOperations", nullptr, nullptr, (BYTE*)pending.data(), &size);
+    RegCloseKey(session);
+    ASSERT_EQ(read, ERROR_SUCCESS);
+    std::string names(pending.data(), size);
+    char temp[MAX_PATH];
+    GetTempPathA(sizeof temp, temp);
+    char longTemp[MAX_PATH];
+    GetLongPathNameA(temp, longTemp, sizeof longTemp);
+    EXPECT_TRUE(Contains(names, std::string(longTemp) + "Uni")) << longTemp;
+
+    // A second run of the same entry finds no program to start.
+    e2e::Process again;
+    EXPECT_FALSE(e2e::StartProcess(commandLine, &again));
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(Uninstall, NoRemovesNothing) {
+    InstallByHand();
+    UninstallRun run = RunUninstaller(UninstallString(), IDNO);
+    ASSERT_TRUE(run.started);
+    EXPECT_EQ(run.question, "Do you want to remove Tamberlyn's Dizedudeviro?");
+    EXPECT_EQ(run.exitCode, 1u);
+    ExpectInstalledStateIntact();
+}
+
+TEST_F(Uninstall, AFileOfTheUserKeepsTheDirectory) {
+    InstallByHand();
+    WriteBytes(DIR + "\\notes.txt", "mes notes");
+    UninstallRun run = RunUninstaller(UninstallString(), IDYES);
+    EXPECT_EQ(run.exitCode, 2u) << run.message;
+    EXPECT_TRUE(Contains(run.message, "Kept " + DIR + ": it holds 1 item")) << run.message;
+    EXPECT_TRUE(Contains(run.message, "notes.txt")) << run.message;
+    EXPECT_FALSE(e2e::FileExists(DIR + "\\French.dic"));
+    EXPECT_FALSE(e2e::FileExists(DIR + "\\install.log"));
+    EXPECT_TRUE(WaitUntilGone(DIR + "\\Uninstall.exe"));
+    Sleep(500);  // the copy has had its chance at the directory
+    EXPECT_TRUE(e2e::FileExists(DIR + "\\notes.txt"));
+    ExpectRegistryGone();
+}
+
+// A log that others could write to names things outside what the
+// installation wrote: each is skipped, named, and left as it was.
+TEST_F(Uninstall, TamperedLogTouchesNothingElse) {
+    InstallByHand();
+    CreateDirectoryA(OUTSIDE.c_str(), nullptr);
+    WriteBytes(OUTSIDE + "\\French.dic", "someone else's");
+    WriteBytes(OUTSIDE + "\\Uninstall.exe", "someone else's");
+    WriteBytes(DIR + "\\victim.txt", "the user's");
+    SetText(VICTIM_KEY, "", "keep");
+    SetText(VICTIM_KEY, "Data", "keep");
+    SetText(LOCATION_KEY + "\\Sub", "", "keep");
+    const std::string hostile[] = {
+        "file:" + OUTSIDE + "\\French.dic",
+        "file:" + DIR + "\\..\\outside\\Uninstall.exe",
+        "file:" + DIR + "\\victim.txt",
+        "key:HKLM\\" + VICTIM_KEY + "\\",
+        "key:HKLM\\" + VICTIM_KEY + "\\Data",
+        "key:HKLM\\" + LOCATION_KEY + "\\Sub\\",
+        "dir:" + OUTSIDE,
+        "run:cmd /c del C:\\*",
+    };
+    std::string lines;
+    for (const std::string& line : hostile) lines += line + "\r\n";
+    std::string log;
+    e2e::ReadWholeFile(DIR + "\\install.log", &log);
+    WriteBytes(DIR + "\\install.log", lines + log);
+
+    UninstallRun run = RunUninstaller(UninstallString(), IDYES);
+    EXPECT_EQ(run.exitCode, 2u) << run.message;
+    for (const std::string& line : hostile) EXPECT_TRUE(Contains(run.message, "Skipped \"" + line + "\"")) << line;
+    EXPECT_TRUE(e2e::FileExists(OUTSIDE + "\\French.dic"));
+    EXPECT_TRUE(e2e::FileExists(OUTSIDE + "\\Uninstall.exe"));
+    EXPECT_TRUE(e2e::FileExists(DIR + "\\victim.txt"));
+    EXPECT_TRUE(ValueExists(VICTIM_KEY, ""));
+    EXPECT_TRUE(ValueExists(VICTIM_KEY, "Data"));
+    EXPECT_TRUE(ValueExists(LOCATION_KEY + "\\Sub", ""));
+    // What the installation wrote went, except the key that now holds a
+    // sub-key and the directory that holds the user's file.
+    EXPECT_FALSE(e2e::FileExists(DIR + "\\French.dic"));
+    for (const char* name : ENTRY_VALUES) EXPECT_FALSE(ValueExists(UNINSTALL_KEY, name)) << name;
+    EXPECT_FALSE(ValueExists(LOCATION_KEY, ""));
+    EXPECT_TRUE(Contains(run.message, "Kept HKLM\\" + LOCATION_KEY + ": it holds")) << run.message;
+    EXPECT_TRUE(WaitUntilGone(DIR + "\\Uninstall.exe"));
+}
+
+// A file that cannot be deleted now keeps install.log and the program, so
+// that a second run, once the file is free, finishes the work.
+TEST_F(Uninstall, AFailedRemovalCanBeFinishedByAnotherRun) {
+    InstallByHand();
+    std::string commandLine = UninstallString();
+    HANDLE held = CreateFileA((DIR + "\\French.dic").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    UninstallRun first = RunUninstaller(commandLine, IDYES);
+    CloseHandle(held);
+    EXPECT_EQ(first.exitCode, 2u) << first.message;
+    EXPECT_TRUE(Contains(first.message, "Could not remove " + DIR + "\\French.dic: ")) << first.message;
+    EXPECT_TRUE(Contains(first.message, "(DeleteFile) (32)")) << first.message;
+    EXPECT_TRUE(Contains(first.message, "run Uninstall.exe there again")) << first.message;
+    EXPECT_TRUE(e2e::FileExists(DIR + "\\install.log"));
+    Sleep(500);
+    EXPECT_TRUE(e2e::FileExists(DIR + "\\Uninstall.exe"));
+    ExpectRegistryGone();
+
+    UninstallRun second = RunUninstaller(commandLine, IDYES);
+    EXPECT_EQ(second.exitCode, 0u) << second.message;
+    EXPECT_FALSE(e2e::FileExists(DIR + "\\French.dic"));
+    EXPECT_TRUE(WaitUntilGone(DIR));
+}
+
+struct UnusableLog {
+    const char* what;
+    void (*prepare)();
+    std::string commandLine;  // empty: the registered one
+};
+
+// Without a usable log nothing is removed, and the message says why.
+TEST_F(Uninstall, UnusableLogRemovesNothing) {
+    const std::string exe = "\"" + DIR + "\\Uninstall.exe\" ";
+    const UnusableLog cases[] = {
+        {"missing", [] { DeleteFileA((DIR + "\\install.log").c_str()); }, ""},
+        {"larger than 64 KiB", [] { WriteBytes(DIR + "\\install.log", std::string(70000, '\n') + InstallerLines(DIR)); }, ""},
+        {"not beside the program",
+         [] {
+             CreateDirectoryA(OUTSIDE.c_str(), nullptr);
+             WriteBytes(OUTSIDE + "\\install.log", InstallerLines(DIR));
+             DeleteFileA((DIR + "\\install.log").c_str());
+         },
+         exe + "\"" + OUTSIDE + "\\install.log\""},
+        {"another name", [] { CopyFileA((DIR + "\\install.log").c_str(), (DIR + "\\other.log").c_str(), FALSE); },
+         exe + "\"" + DIR + "\\other.log\""},
+    };
+    for (const UnusableLog& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        InstallByHand();
+        c.prepare();
+        UninstallRun run = RunUninstaller(c.commandLine.empty() ? UninstallString() : c.commandLine, IDYES);
+        EXPECT_EQ(run.exitCode, 2u) << run.message;
+        EXPECT_TRUE(Contains(run.message, "Nothing was removed.")) << run.message;
+        EXPECT_TRUE(e2e::FileExists(DIR + "\\French.dic"));
+        Sleep(300);
+        EXPECT_TRUE(e2e::FileExists(DIR + "\\Uninstall.exe"));
+        for (const char* name : ENTRY_VALUES) EXPECT_TRUE(ValueExists(UNINSTALL_KEY, name)) << name;
+        EXPECT_TRUE(ValueExists(LOCATION_KEY, ""));
+    }
+}
+
+#ifdef SETUP_EXE
+// The whole round: setup.exe installs into a directory of our choosing,
+// writes install.log, and the uninstall entry it registers removes it all.
+TEST_F(Uninstall, RemovesWhatSetupInstalled) {
+    e2e::Process setup;
+    ASSERT_TRUE(e2e::StartProcess("\"" + FromUnix(SETUP_EXE) + "\"", &setup));
+    HWND main = e2e::WaitForTopWindow(setup.id, "Install", nullptr);
+    ASSERT_TRUE(main);
+    HWND page = e2e::WaitForChildWith(main, "Install", ID_PROMPT1_TEXT1);
+    ASSERT_TRUE(page && e2e::ClickButton(page, IDOK));
+    page = e2e::WaitForChildWith(main, "Install", ID_LICENCE_AGREE);
+    ASSERT_TRUE(page && e2e::ClickButton(page, ID_LICENCE_AGREE));
+    page = e2e::WaitForChildWith(main, "Install", ID_DIRECTORY_PATH);
+    ASSERT_TRUE(page && e2e::SetControlText(page, ID_DIRECTORY_PATH, DIR));
+    ASSERT_TRUE(e2e::ClickButton(page, IDOK));
+    page = e2e::WaitForChildWith(main, "Install", ID_PROMPT2_BACK);
+    ASSERT_TRUE(page && e2e::ClickButton(page, IDOK));
+    page = e2e::WaitForChildWith(main, "Install", ID_PROMPT3_TEXT2, 30000);
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(e2e::ClickButton(page, IDOK));
+    DWORD setupExit = 99;
+    EXPECT_TRUE(e2e::WaitForExit(setup, e2e::WAIT_MS, &setupExit));
+    e2e::EndProcess(&setup);
+
+    std::string log;
+    ASSERT_TRUE(e2e::ReadWholeFile(DIR + "\\install.log", &log));
+    EXPECT_EQ(log, InstallerLines(DIR));
+    ASSERT_TRUE(e2e::FileExists(DIR + "\\French.dic"));
+
+    UninstallRun run = RunUninstaller(UninstallString(), IDYES);
+    EXPECT_EQ(run.exitCode, 0u) << run.message;
+    EXPECT_TRUE(WaitUntilGone(DIR));
+    ExpectRegistryGone();
+}
+#endif
+
+}  // namespace
