@@ -331,6 +331,35 @@ TEST_F(ChooserDialog, GoingDownPastTheLongestPathIsRefused) {
     EXPECT_EQ(path + "\\ok", currentPath);
 }
 
+TEST_F(ChooserDialog, TemplateAsDesigned) {
+    Open("C:\\");
+    char text[64] = "";
+    GetWindowTextA(chooserWindow, text, sizeof text);
+    EXPECT_STREQ("Choose Directory", text);
+    GetClassNameA(chooserWindow, text, sizeof text);
+    EXPECT_STREQ("Install", text);
+    LONG style = GetWindowLongA(chooserWindow, GWL_STYLE);
+    EXPECT_EQ(WS_CAPTION, style & WS_CAPTION);
+    EXPECT_EQ(0, style & WS_SYSMENU) << "no close box";
+
+    std::vector<int> order;
+    for (HWND child = GetWindow(chooserWindow, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        order.push_back((short)GetDlgCtrlID(child));
+    EXPECT_EQ((std::vector<int>{1000, 1002, 1003, IDOK, IDCANCEL, -1, -1}), order);
+
+    LONG list = GetWindowLongA(Control(CHOOSER_DIRECTORY_LIST), GWL_STYLE);
+    // (WS_VSCROLL is not looked at: the controls clear it while no scroll bar
+    // is needed)
+    LONG wanted = LBS_NOTIFY | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT | WS_TABSTOP;
+    EXPECT_EQ(wanted, list & wanted);
+    EXPECT_EQ(0, list & LBS_SORT) << "indices are the order of adding";
+    LONG combo = GetWindowLongA(Control(CHOOSER_DRIVE_COMBO), GWL_STYLE);
+    wanted = CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS | WS_TABSTOP;
+    EXPECT_EQ(wanted, combo & wanted);
+    EXPECT_EQ(0, combo & CBS_SORT);
+    EXPECT_EQ(BS_DEFPUSHBUTTON, GetWindowLongA(Control(IDOK), GWL_STYLE) & 0xF);
+}
+
 TEST_F(ChooserDialog, CreationFailureLeavesTheOwnerEnabled) {
     HINSTANCE own = instance;
     instance = GetModuleHandleA("kernel32.dll");  // holds no "Getdir"
