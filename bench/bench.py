@@ -155,6 +155,10 @@ def prepare():
             exes["setup-%s-%s" % (name, method)] = exe
             inputs["package-%s-%s" % (name, method)] = package
     raw_deflate_stream(inputs["package-big-deflated"], "French.dic", os.path.join(WORK, "big-french.deflate"))
+    # A program that ends at once but carries the 64 MiB package: what the
+    # loader alone charges for a large resource.
+    exes["exit-big"] = os.path.join(WORK, "exit-now-big.exe")
+    repack(program("exit_now"), inputs["package-big-stored"], exes["exit-big"])
 
     nsis = {"nsis-real": ("real",), "nsis-real-stored": ("real", "STORED"), "nsis-empty": ("real", "EMPTY"),
             "nsis-empty-stored": ("real", "EMPTY", "STORED"),
@@ -190,8 +194,8 @@ def installer_case(kind, exe):
     return case
 
 
-def plain_case(name):
-    return lambda: xmap(["wine", program(name)])
+def plain_case(path):
+    return lambda: xmap(["wine", path])
 
 
 def tool_case(name, *arguments):
@@ -209,8 +213,10 @@ def cases(inputs, exes):
     out = "C:\\benchout"
     big = inputs["big"]
     return [
-        ("exit", plain_case("exit_now")),
-        ("bare", plain_case("bare_dialog")),
+        ("exit", plain_case(program("exit_now"))),
+        ("bare", plain_case(program("bare_dialog"))),
+        ("bare-imports", plain_case(program("bare_dialog_imports"))),
+        ("exit-big", plain_case(exes["exit-big"])),
         ("setup-real", installer_case("setup", exes["setup-real"])),
         ("nsis-real", installer_case("nsis", exes["nsis-real"])),
         ("setup-big-stored", installer_case("setup", exes["setup-big-stored"])),
@@ -309,7 +315,9 @@ def report(inputs, exes, r):
 
     print("First window (process start to X MapNotify; exit_now: to process end)")
     line("exit at once (process end)", "exit", "exit_ms")
+    line("exit at once, 64 MiB resource (process end)", "exit-big", "exit_ms")
     line("bare dialog", "bare", "map_ms")
+    line("bare dialog with setup.exe's imports", "bare-imports", "map_ms")
     line("setup.exe, first page", "setup-real", "map_ms")
     line("NSIS (zlib), first page", "nsis-real", "map_ms")
     line("setup.exe 64 MiB stored, first page", "setup-big-stored", "map_ms")
@@ -331,7 +339,9 @@ def report(inputs, exes, r):
     line("bare raw-inflate loop, 1 MiB chunks", "inflate-1m", "ms")
     print()
     print("Peak memory (high-water mark of the process running the .exe: max of ru_maxrss and sampled VmHWM)")
-    for label, case in (("exit at once", "exit"), ("bare dialog", "bare"), ("setup.exe, real payload", "setup-real"),
+    for label, case in (("exit at once", "exit"), ("exit at once, 64 MiB resource", "exit-big"),
+                        ("bare dialog", "bare"), ("bare dialog with setup.exe's imports", "bare-imports"),
+                        ("setup.exe, real payload", "setup-real"),
                         ("NSIS (zlib), real payload", "nsis-real"),
                         ("setup.exe, 1 MiB stored", "setup-small-stored"),
                         ("setup.exe, 64 MiB stored", "setup-big-stored"),
@@ -371,8 +381,11 @@ def report(inputs, exes, r):
     bare = m("bare", "map_ms")
     print("Ratios and targets")
     target("stub overhead, setup.exe / NSIS", setup_overhead / nsis_overhead, 0.5)
+    print("  (info) against NSIS's zlib installer without payload plus Uninstall.exe: %.3f" %
+          (setup_overhead / (size(exes["nsis-empty"]) + uninstaller)))
     target("first page, setup.exe / bare dialog", m("setup-real", "map_ms") / bare, 1.05)
-    print("  (info) first page, NSIS / bare dialog: %.3f" % (m("nsis-real", "map_ms") / bare))
+    print("  (info) first page, NSIS / bare dialog: %.3f; setup.exe / bare dialog with its imports: %.3f" %
+          (m("nsis-real", "map_ms") / bare, m("setup-real", "map_ms") / m("bare-imports", "map_ms")))
     target("install 64 MiB stored, setup.exe / NSIS", m("setup-big-stored", "install_ms") /
            m("nsis-big-stored", "install_ms"), 1.0)
     target("install 64 MiB deflated, setup.exe / NSIS zlib", m("setup-big-deflated", "install_ms") /
@@ -385,8 +398,9 @@ def report(inputs, exes, r):
           (m("inflate-1m", "ms") / m("extract-deflated", "ms")))
     target("peak memory, setup.exe - bare dialog (MiB)",
            kib(m("setup-real", "peak_kb") - m("bare", "peak_kb")), 2.0, fmt="%.2f")
-    print("  (info) peak memory, NSIS - exit at once: %.2f MiB" %
-          kib(m("nsis-real", "peak_kb") - m("exit", "peak_kb")))
+    print("  (info) peak memory, NSIS - exit at once: %.2f MiB; setup.exe - bare dialog with its imports: %.2f MiB" %
+          (kib(m("nsis-real", "peak_kb") - m("exit", "peak_kb")),
+           kib(m("setup-real", "peak_kb") - m("bare-imports", "peak_kb"))))
     target("flat memory, stored 64 MiB - 1 MiB (MiB)",
            kib(abs(m("setup-big-stored", "peak_kb") - m("setup-small-stored", "peak_kb"))), 1.0, fmt="%.2f")
     target("flat memory, deflated 64 MiB - 1 MiB (MiB)",
