@@ -95,16 +95,24 @@ HWND FindTopWindow(DWORD processId, const char* className, const char* title) {
     return search.found;
 }
 
+// A sent message is handled only when the receiving thread asks for its next
+// message. The program fills a page after creating it and then enters the
+// page's loop, so once WM_NULL is answered the page is complete.
+bool WaitForIdle(HWND window) {
+    return SendWithTimeout(window, WM_NULL, 0, 0, nullptr);
+}
+
 HWND WaitForTopWindow(DWORD processId, const char* className, const char* title, DWORD timeoutMs) {
     HWND found = nullptr;
     WaitUntil([&] { return (found = FindTopWindow(processId, className, title)) != nullptr; }, timeoutMs);
+    if (found && !WaitForIdle(found)) return nullptr;
     return found;
 }
 
 HWND FindChildWith(HWND parent, const char* className, int controlId) {
     for (HWND child = FindWindowExA(parent, nullptr, className, nullptr); child;
          child = FindWindowExA(parent, child, className, nullptr)) {
-        if (controlId == 0 || GetDlgItem(child, controlId)) return child;
+        if (IsWindowVisible(child) && (controlId == 0 || GetDlgItem(child, controlId))) return child;
     }
     return nullptr;
 }
@@ -112,6 +120,7 @@ HWND FindChildWith(HWND parent, const char* className, int controlId) {
 HWND WaitForChildWith(HWND parent, const char* className, int controlId, DWORD timeoutMs) {
     HWND found = nullptr;
     WaitUntil([&] { return (found = FindChildWith(parent, className, controlId)) != nullptr; }, timeoutMs);
+    if (found && !WaitForIdle(found)) return nullptr;
     return found;
 }
 

@@ -35,12 +35,18 @@ bool WaitForExit(const Process& process, DWORD timeoutMs, DWORD* exitCode);
 void EndProcess(Process* process);
 
 //--- windows
+// The Wait... functions below return a window only once its thread has gone
+// back to waiting for input (see WaitForIdle): a page found that way has all
+// its texts and its focus set.
+// Returns when the window's thread takes messages again (a WM_NULL sent to it
+// is answered), false when it did not within a few seconds.
+bool WaitForIdle(HWND window);
 // A visible top-level window of the process with that class and, when title
 // is given, that exact caption; none when there is none.
 HWND FindTopWindow(DWORD processId, const char* className, const char* title);
 HWND WaitForTopWindow(DWORD processId, const char* className, const char* title, DWORD timeoutMs = WAIT_MS);
-// A child window of parent with that class holding a control with that id
-// (0: any child of the class); none when there is none.
+// A visible child window of parent with that class holding a control with
+// that id (0: any child of the class); none when there is none.
 HWND FindChildWith(HWND parent, const char* className, int controlId);
 HWND WaitForChildWith(HWND parent, const char* className, int controlId, DWORD timeoutMs = WAIT_MS);
 // Waits until window no longer exists.

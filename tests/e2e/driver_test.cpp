@@ -84,7 +84,7 @@ TEST_F(DriverTest, SentPressThatOpensABoxIsNotAnsweredUntilTheBoxCloses) {
 
 TEST_F(DriverTest, ReadsAndDoubleClicksListItems) {
     HWND list = GetDlgItem(f.page, 1002);
-    std::vector<std::string> expected = {"\t0\\lalpha", "\t8\\lBeta", "\t16\\lgamma", "delta", "epsilon"};
+    std::vector<std::string> expected = {"\\t0\\lalpha", "\\t8\\lBeta", "\\t16\\lgamma", "delta", "epsilon"};
     EXPECT_EQ(ReadListItems(list), expected);
     EXPECT_EQ(ListSelection(list), -1);
     for (int index : {2, 0, 4}) {

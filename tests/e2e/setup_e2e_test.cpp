@@ -1,0 +1,528 @@
+// setup_e2e_test.cpp -- setup.exe used as a person would: every page read and
+// pressed through the driver, then the files and the registry checked. Each
+// scenario starts from a machine without the dictionary (no install
+// location, no uninstall entry, no install directory).
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/e2e/driver.h"
+
+using namespace e2e;
+
+namespace {
+
+// A page is known by a control that only it has.
+constexpr int WELCOME = 1011;
+constexpr int LICENCE = 1031;
+constexpr int DIRECTORY = 1022;
+constexpr int READY = 1017;
+constexpr int FINISH = 1018;
+
+constexpr int LICENCE_BACK = 1007;
+constexpr int DIRECTORY_BACK = 1023;
+constexpr int DIRECTORY_PATH = 1001;
+constexpr int ERROR_BACK = 1029;
+constexpr int ERROR_TEXT = 1030;
+
+const char LOCATION_KEY[] = "Software\\Tamberlyn\\Dizedudeviro";
+const char UNINSTALL_KEY[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TamberlynDictionaries";
+const char DEFAULT_DIR[] = "C:\\Program Files\\Tamberlyn\\Dizedudeviro";
+const char WORK_DIR[] = "C:\\e2e";
+const char ERROR_CAPTION[] = "An error occured during installation";
+
+const char WELCOME_1[] = "This program will install Brannock's French dictionary on your computer";
+const char WELCOME_2[] =
+    "It is a good idea to ensure that no other programs are running whilst installation is taking place";
+const char LICENCE_HEADING[] = "Please read the licence agreement below. Scroll through all of it.";
+const char LICENCE_FOOTER[] = "If you have read the agreement and accept it, click on Agree to continue.";
+const char DIRECTORY_TEXT[] =
+    "Dizedudeviro will be installed in the directory below. You can click on the browse button to pick a "
+    "different directory.";
+const char READY_1[] = "You are now ready to install Dizedudeviro.";
+const char READY_2[] = "Click on Continue to commence installation.";
+const char FINISH_2[] = "The installation of Dizedudeviro is now complete";
+const char FINISH_3[] = "Click on OK to finish this program";
+
+struct RunningSetup {
+    Process process;
+    HWND main = nullptr;
+};
+
+void RemoveInstallation() {
+    ASSERT_TRUE(DeleteRegistryKey(HKEY_LOCAL_MACHINE, LOCATION_KEY));
+    ASSERT_TRUE(DeleteRegistryKey(HKEY_LOCAL_MACHINE, UNINSTALL_KEY));
+    ASSERT_TRUE(RemoveTree("C:\\Program Files\\Tamberlyn"));
+    ASSERT_TRUE(RemoveTree(WORK_DIR));
+}
+
+bool NothingInstalled() {
+    return !RegistryKeyExists(HKEY_LOCAL_MACHINE, LOCATION_KEY) &&
+           !RegistryKeyExists(HKEY_LOCAL_MACHINE, UNINSTALL_KEY) && !FileExists(DEFAULT_DIR);
+}
+
+void MakeDirectory(const std::string& path) {
+    ASSERT_TRUE(CreateDirectoryA(path.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS) << path;
+}
+
+void MakeFile(const std::string& path) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
+    CloseHandle(file);
+}
+
+std::string SystemMessage(DWORD code) {
+    char text[512];
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
+                             sizeof text, nullptr);
+    return std::string(text, n);
+}
+
+class SetupTest : public ::testing::Test {
+protected:
+    void SetUp() override { RemoveInstallation(); }
+    void TearDown() override { EndProcess(&setup.process); }
+
+    void Start() {
+        ASSERT_TRUE(StartProcess("\"" + WindowsPathOf(SETUP_EXE) + "\"", &setup.process));
+        setup.main = WaitForTopWindow(setup.process.id, "Install", "Install");
+        ASSERT_NE(setup.main, nullptr) << "no main window";
+    }
+
+    HWND Page(int kind) {
+        HWND page = WaitForChildWith(setup.main, "Install", kind);
+        EXPECT_NE(page, nullptr) << "page with control " << kind << " not shown";
+        return page;
+    }
+
+    // Presses a button that ends its page and waits until the page is gone,
+    // so that the next wait cannot find the old one.
+    void Leave(HWND page, int button) {
+        ASSERT_TRUE(ClickButton(page, button)) << "button " << button;
+        ASSERT_TRUE(WaitForGone(page)) << "page stayed after button " << button;
+    }
+
+    HWND ErrorPage() {
+        HWND page = WaitForTopWindow(setup.process.id, "Install", ERROR_CAPTION);
+        EXPECT_NE(page, nullptr) << "no error page";
+        return page;
+    }
+
+    HWND ToDirectoryPage() {
+        HWND page = Page(WELCOME);
+        if (!page) return nullptr;
+        Leave(page, IDOK);
+        page = Page(LICENCE);
+        if (!page) return nullptr;
+        Leave(page, LICENCE);
+        return Page(DIRECTORY);
+    }
+
+    // From the Welcome page to the Directory page, the path typed in, then
+    // through Continue on the Ready page.
+    void InstallInto(const std::string& path) {
+        HWND page = ToDirectoryPage();
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(SetControlText(page, DIRECTORY_PATH, path));
+        Leave(page, IDOK);
+        page = Page(READY);
+        ASSERT_NE(page, nullptr);
+        Leave(page, IDOK);
+    }
+
+    void Finish() {
+        HWND page = Page(FINISH);
+        ASSERT_NE(page, nullptr);
+        Leave(page, IDOK);
+        ExpectExit(0);
+    }
+
+    void ExpectExit(DWORD expected) {
+        DWORD code = 12345;
+        ASSERT_TRUE(WaitForExit(setup.process, WAIT_MS, &code)) << "setup did not end";
+        EXPECT_EQ(code, expected);
+    }
+
+    // Cancel on the window, then No (the window stays as it was), or Yes (the
+    // program ends with exit code 0).
+    void CancelAndAnswer(HWND window, int answer) {
+        ASSERT_TRUE(ClickButton(window, IDCANCEL));
+        HWND box = WaitForMessageBox(setup.process.id);
+        ASSERT_NE(box, nullptr) << "no confirmation";
+        EXPECT_EQ(ReadText(box), "Install");
+        EXPECT_EQ(MessageBoxText(box), "Do you want to stop installation?");
+        ASSERT_TRUE(AnswerMessageBox(box, answer));
+        if (answer == IDYES) {
+            ExpectExit(0);
+        } else {
+            EXPECT_TRUE(IsWindow(window) && IsWindowVisible(window));
+            EXPECT_TRUE(IsEnabled(window));
+        }
+    }
+
+    void ExpectInstalledIn(const std::string& dir) {
+        std::string installed, payload;
+        SYSTEMTIME stamp = {2010, 8, 2, 24, 14, 13, 44, 0};
+        FILETIME expected;
+        ASSERT_TRUE(SystemTimeToFileTime(&stamp, &expected));
+        struct {
+            const char* name;
+            const char* payload;
+        } files[] = {{"French.dic", DICTIONARY_FILE}, {"Uninstall.exe", UNINSTALL_EXE}};
+        for (const auto& file : files) {
+            SCOPED_TRACE(file.name);
+            std::string path = dir + "\\" + file.name;
+            ASSERT_TRUE(ReadWholeFile(path, &installed));
+            ASSERT_TRUE(ReadWholeFile(WindowsPathOf(file.payload), &payload));
+            EXPECT_TRUE(installed == payload) << "bytes differ: " << installed.size() << " vs " << payload.size();
+            FILETIME written;
+            ASSERT_TRUE(LastWriteTime(path, &written));
+            EXPECT_EQ(CompareFileTime(&written, &expected), 0);
+        }
+        EXPECT_TRUE(FileExists(dir + "\\install.log"));
+
+        struct {
+            const char* name;
+            std::string value;
+        } values[] = {
+            {"DisplayName", "Tamberlyn's Dizedudeviro"},
+            {"UninstallString", "\"" + dir + "\\Uninstall.exe\" \"" + dir + "\\install.log\""},
+            {"Contact", "Tamberlyn"},
+            {"Publisher", "Tamberlyn"},
+            {"HelpLink", HELP_LINK},
+            {"URLInfoAbout", URL_INFO_ABOUT},
+        };
+        for (const auto& value : values) {
+            SCOPED_TRACE(value.name);
+            std::string text;
+            EXPECT_TRUE(ReadRegistryText(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, value.name, &text));
+            EXPECT_EQ(text, value.value);
+        }
+        std::string location;
+        EXPECT_TRUE(ReadRegistryText(HKEY_LOCAL_MACHINE, LOCATION_KEY, "", &location));
+        EXPECT_EQ(location, dir);
+    }
+
+    RunningSetup setup;
+};
+
+TEST_F(SetupTest, FirstRunWithDefaults) {
+    Start();
+    HWND page = Page(WELCOME);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(ReadControlText(page, 1011), WELCOME_1);
+    EXPECT_EQ(ReadControlText(page, 1012), WELCOME_2);
+    EXPECT_EQ(ReadControlText(page, 1013), "");
+    Leave(page, IDOK);
+
+    page = Page(LICENCE);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(ReadControlText(page, 1028), LICENCE_HEADING);
+    EXPECT_EQ(ReadControlText(page, 1029), LICENCE_FOOTER);
+    std::string licence;
+    ASSERT_TRUE(ReadWholeFile(WindowsPathOf(LICENCE_FILE), &licence));
+    ASSERT_FALSE(licence.empty());
+    EXPECT_TRUE(ReadControlText(page, 1003) == licence) << "the licence text differs from licence.txt";
+    Leave(page, LICENCE);
+
+    page = Page(DIRECTORY);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(ReadControlText(page, 1021), DIRECTORY_TEXT);
+    EXPECT_EQ(ReadControlText(page, DIRECTORY_PATH), DEFAULT_DIR);
+    Leave(page, IDOK);
+
+    page = Page(READY);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(ReadControlText(page, 1014), READY_1);
+    EXPECT_EQ(ReadControlText(page, 1015), READY_2);
+    EXPECT_EQ(ReadControlText(page, 1016), "");
+    Leave(page, IDOK);
+
+    page = Page(FINISH);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(ReadControlText(page, 1018), "");
+    EXPECT_EQ(ReadControlText(page, 1019), FINISH_2);
+    EXPECT_EQ(ReadControlText(page, 1020), FINISH_3);
+    Leave(page, IDOK);
+    ExpectExit(0);
+
+    ExpectInstalledIn(DEFAULT_DIR);
+}
+
+TEST_F(SetupTest, SecondRunGoesFromLicenceToReadyAndBack) {
+    Start();
+    ASSERT_NO_FATAL_FAILURE(InstallInto(DEFAULT_DIR));
+    ASSERT_NO_FATAL_FAILURE(Finish());
+    EndProcess(&setup.process);
+
+    Start();
+    Leave(Page(WELCOME), IDOK);
+    Leave(Page(LICENCE), LICENCE);
+    HWND page = Page(READY);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(FindChildWith(setup.main, "Install", DIRECTORY), nullptr);
+    Leave(page, READY);
+    page = Page(LICENCE);
+    ASSERT_NE(page, nullptr);
+    CancelAndAnswer(page, IDYES);
+    ExpectInstalledIn(DEFAULT_DIR);
+}
+
+// Every way back through the default-directory step computes the default
+// again, so a typed path does not survive it.
+TEST_F(SetupTest, GoingBackLosesTheEditedPath) {
+    Start();
+    HWND page = ToDirectoryPage();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(SetControlText(page, DIRECTORY_PATH, "C:\\e2e\\Elsewhere"));
+    Leave(page, DIRECTORY_BACK);
+    Leave(Page(LICENCE), LICENCE);
+    page = Page(DIRECTORY);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(ReadControlText(page, DIRECTORY_PATH), DEFAULT_DIR);
+
+    ASSERT_TRUE(SetControlText(page, DIRECTORY_PATH, "C:\\e2e\\Elsewhere"));
+    Leave(page, IDOK);
+    Leave(Page(READY), READY);
+    page = Page(DIRECTORY);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(ReadControlText(page, DIRECTORY_PATH), DEFAULT_DIR);
+    CancelAndAnswer(page, IDYES);
+    EXPECT_TRUE(NothingInstalled());
+}
+
+// Cancel, No, Cancel, Yes on each page that has Cancel.
+TEST_F(SetupTest, CancelAsksAndYesEndsTheProgram) {
+    struct {
+        const char* what;
+        int page;
+        int textId;
+    } cases[] = {
+        {"welcome", WELCOME, 1011},
+        {"licence", LICENCE, 1028},
+        {"directory", DIRECTORY, DIRECTORY_PATH},
+        {"ready", READY, 1014},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RemoveInstallation();
+        Start();
+        HWND page = Page(WELCOME);
+        if (c.page != WELCOME) Leave(page, IDOK);
+        if (c.page == DIRECTORY || c.page == READY) Leave(Page(LICENCE), LICENCE);
+        if (c.page == READY) Leave(Page(DIRECTORY), IDOK);
+        page = Page(c.page);
+        ASSERT_NE(page, nullptr);
+        std::string text = ReadControlText(page, c.textId);
+        CancelAndAnswer(page, IDNO);
+        EXPECT_EQ(FindChildWith(setup.main, "Install", c.page), page);
+        EXPECT_EQ(ReadControlText(page, c.textId), text);
+        CancelAndAnswer(page, IDYES);
+        EXPECT_TRUE(NothingInstalled());
+        EndProcess(&setup.process);
+    }
+}
+
+// A directory below an existing file cannot be made: code 3 with the path.
+class FailingInstall : public SetupTest {
+protected:
+    const std::string blocker = "C:\\e2e\\blocker";
+    const std::string path = blocker + "\\Dict";
+
+    HWND ShowFailure() {
+        MakeDirectory(WORK_DIR);
+        MakeFile(blocker);
+        Start();
+        InstallInto(path);
+        if (HasFatalFailure()) return nullptr;
+        HWND error = ErrorPage();
+        if (!error) return nullptr;
+        EXPECT_EQ(ReadControlText(error, ERROR_TEXT),
+                  SystemMessage(ERROR_PATH_NOT_FOUND) + "(Create Directory) (3) (" + path + ")");
+        EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, UNINSTALL_KEY));
+        return error;
+    }
+};
+
+TEST_F(FailingInstall, CancelOnTheErrorPage) {
+    HWND error = ShowFailure();
+    ASSERT_NE(error, nullptr);
+    std::string text = ReadControlText(error, ERROR_TEXT);
+    CancelAndAnswer(error, IDNO);
+    EXPECT_EQ(ReadControlText(error, ERROR_TEXT), text);
+    CancelAndAnswer(error, IDYES);
+    EXPECT_TRUE(NothingInstalled());
+}
+
+TEST_F(FailingInstall, RetryAfterTheFileIsRemoved) {
+    HWND error = ShowFailure();
+    ASSERT_NE(error, nullptr);
+    ASSERT_TRUE(DeleteFileA(blocker.c_str()));
+    Leave(error, IDOK);
+    ASSERT_NO_FATAL_FAILURE(Finish());
+    ExpectInstalledIn(path);
+}
+
+TEST_F(FailingInstall, BackToReadyThenContinueAfterTheFileIsRemoved) {
+    HWND error = ShowFailure();
+    ASSERT_NE(error, nullptr);
+    Leave(error, ERROR_BACK);
+    HWND page = Page(READY);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(DeleteFileA(blocker.c_str()));
+    Leave(page, IDOK);
+    ASSERT_NO_FATAL_FAILURE(Finish());
+    ExpectInstalledIn(path);
+}
+
+TEST_F(FailingInstall, BackToTheDirectoryPageToChooseAnotherPath) {
+    HWND error = ShowFailure();
+    ASSERT_NE(error, nullptr);
+    Leave(error, ERROR_BACK);
+    Leave(Page(READY), READY);
+    HWND page = Page(DIRECTORY);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(ReadControlText(page, DIRECTORY_PATH), DEFAULT_DIR);
+    ASSERT_TRUE(SetControlText(page, DIRECTORY_PATH, "C:\\e2e\\Fixed"));
+    Leave(page, IDOK);
+    Leave(Page(READY), IDOK);
+    ASSERT_NO_FATAL_FAILURE(Finish());
+    ExpectInstalledIn("C:\\e2e\\Fixed");
+}
+
+TEST_F(SetupTest, PathOverTheLimitIsRefusedBeforeAnythingIsWritten) {
+    std::string path = "C:\\e2e\\long";
+    while (path.size() <= 244) path += "\\abcdefghij";
+    ASSERT_LE(path.size(), 259u);
+    Start();
+    ASSERT_NO_FATAL_FAILURE(InstallInto(path));
+    HWND error = ErrorPage();
+    ASSERT_NE(error, nullptr);
+    std::string text = ReadControlText(error, ERROR_TEXT);
+    EXPECT_NE(text.find("too long"), std::string::npos) << text;
+    EXPECT_NE(text.find(std::to_string(path.size())), std::string::npos) << text;
+    Leave(error, ERROR_BACK);
+    HWND page = Page(READY);
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(NothingInstalled());
+    EXPECT_FALSE(FileExists("C:\\e2e\\long"));
+    CancelAndAnswer(page, IDYES);
+}
+
+//--- the directory chooser
+
+// The markup "\t<indent>\l<image list> <icon>\s<name>" (backslash tokens):
+// indent and name are compared, the icon numbers only checked to be there.
+struct Item {
+    int indent;
+    std::string name;
+    bool operator==(const Item&) const = default;
+};
+
+std::vector<Item> ParseItems(const std::vector<std::string>& items) {
+    std::vector<Item> parsed;
+    for (const std::string& item : items) {
+        Item p = {-1, "?" + item};
+        int indent = 0, list = 0, icon = 0, used = 0;
+        if (sscanf(item.c_str(), "\\t%d\\l%d %d\\s%n", &indent, &list, &icon, &used) == 3 && used > 0) {
+            p = {indent, item.substr(used)};
+        }
+        parsed.push_back(p);
+    }
+    return parsed;
+}
+
+void PrintTo(const Item& item, std::ostream* os) {
+    *os << "{" << item.indent << ", \"" << item.name << "\"}";
+}
+
+class ChooserTest : public SetupTest {
+protected:
+    void SetUp() override {
+        SetupTest::SetUp();
+        MakeDirectory(WORK_DIR);
+        MakeDirectory("C:\\e2e\\tree");
+        for (const char* name : {"gamma", "alpha", "_tmp", "Beta", ".hidden"}) {
+            MakeDirectory(std::string("C:\\e2e\\tree\\") + name);
+        }
+        MakeFile("C:\\e2e\\tree\\afile.txt");
+        MakeDirectory("C:\\e2e\\tree\\gamma\\inner");
+    }
+
+    HWND Browse(HWND page) {
+        EXPECT_TRUE(ClickButton(page, DIRECTORY));
+        HWND chooser = WaitForTopWindow(setup.process.id, "Install", "Choose Directory");
+        EXPECT_NE(chooser, nullptr) << "no chooser";
+        return chooser;
+    }
+
+    void DoubleClick(HWND chooser, int index, const std::string& path) {
+        HWND list = GetDlgItem(chooser, 1002);
+        ASSERT_TRUE(DoubleClickListItem(list, index));
+        EXPECT_TRUE(WaitForControlText(chooser, 1000, path)) << ReadControlText(chooser, 1000);
+    }
+};
+
+TEST_F(ChooserTest, ListsWalksAndHandsBackThePath) {
+    Start();
+    HWND page = ToDirectoryPage();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(SetControlText(page, DIRECTORY_PATH, "C:\\e2e\\tree"));
+    HWND chooser = Browse(page);
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_FALSE(IsEnabled(page));
+    EXPECT_FALSE(ClickButton(page, IDOK));
+    EXPECT_EQ(ReadControlText(chooser, 1000), "C:\\e2e\\tree");
+
+    HWND list = GetDlgItem(chooser, 1002);
+    std::vector<Item> expected = {{0, "C:\\\\"}, {8, "e2e"},    {16, "tree"}, {24, "_tmp"},
+                                  {24, "alpha"}, {24, "Beta"}, {24, "gamma"}};
+    EXPECT_EQ(ParseItems(ReadListItems(list)), expected);
+    EXPECT_EQ(ListSelection(list), -1);
+    HWND combo = GetDlgItem(chooser, 1003);
+    std::vector<std::string> drives = ReadComboItems(combo);
+    int selected = ComboSelection(combo);
+    ASSERT_GE(selected, 0);
+    ASSERT_LT(selected, static_cast<int>(drives.size()));
+    EXPECT_NE(drives[selected].find("\\sC:\\\\"), std::string::npos) << drives[selected];
+
+    // Down into gamma, down into inner, up to e2e, down to tree.
+    DoubleClick(chooser, 6, "C:\\e2e\\tree\\gamma");
+    expected = {{0, "C:\\\\"}, {8, "e2e"}, {16, "tree"}, {24, "gamma"}, {32, "inner"}};
+    EXPECT_EQ(ParseItems(ReadListItems(list)), expected);
+    EXPECT_EQ(ListSelection(list), 3);
+    DoubleClick(chooser, 4, "C:\\e2e\\tree\\gamma\\inner");
+    EXPECT_EQ(ListSelection(list), 4);
+    DoubleClick(chooser, 1, "C:\\e2e");
+    expected = {{0, "C:\\\\"}, {8, "e2e"}, {16, "tree"}};
+    EXPECT_EQ(ParseItems(ReadListItems(list)), expected);
+    EXPECT_EQ(ListSelection(list), 1);
+    DoubleClick(chooser, 2, "C:\\e2e\\tree");
+    EXPECT_EQ(ListSelection(list), 2);
+    DoubleClick(chooser, 5, "C:\\e2e\\tree\\Beta");
+
+    ASSERT_TRUE(ClickButton(chooser, IDOK));
+    ASSERT_TRUE(WaitForGone(chooser));
+    EXPECT_TRUE(IsEnabled(page));
+    EXPECT_EQ(ReadControlText(page, DIRECTORY_PATH), "C:\\e2e\\tree\\Beta");
+
+    // Cancel leaves the field as it was.
+    chooser = Browse(page);
+    ASSERT_NE(chooser, nullptr);
+    DoubleClick(chooser, 0, "C:\\");
+    ASSERT_TRUE(ClickButton(chooser, IDCANCEL));
+    ASSERT_TRUE(WaitForGone(chooser));
+    EXPECT_TRUE(IsEnabled(page));
+    EXPECT_EQ(ReadControlText(page, DIRECTORY_PATH), "C:\\e2e\\tree\\Beta");
+
+    // The chosen path is the one installed into.
+    Leave(page, IDOK);
+    Leave(Page(READY), IDOK);
+    ASSERT_NO_FATAL_FAILURE(Finish());
+    ExpectInstalledIn("C:\\e2e\\tree\\Beta");
+}
+
+}  // namespace
