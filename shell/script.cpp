@@ -91,13 +91,15 @@ static Status RunInstallSteps(const char* installPath) {
    error page could not show) takes the forward arrow.
 
      START -> WELCOME -> LICENCE -> DEFAULT_DIRECTORY -> DIRECTORY -> READY -> INSTALL -> FINISH -> END
-                 ^   Back  |  ^      |    ^   |                |   ^   |  ^      |  ^  |
-                 +---------+  |      +----+   +----------------|---+   |  +------+  +--+
-                              |   error page's   installed     |       |  error     Retry
-                              |   Back           before        |       |  page's
-                              +------------- Back -------------+       |  Back
-                              +------- Back, installed before ---------+
-                     DEFAULT_DIRECTORY <----- Back, not installed before (from READY)
+                                          |                            ^
+                                          +----- installed before -----+
+
+     LICENCE            --Back-->             WELCOME
+     DEFAULT_DIRECTORY  --Back (error page)-> DEFAULT_DIRECTORY, computed again
+     DIRECTORY          --Back-->             LICENCE
+     READY              --Back-->             LICENCE if installed before, else DEFAULT_DIRECTORY
+     INSTALL            --Back (error page)-> READY
+     INSTALL            --Retry-->            INSTALL, the whole group again
 
    DEFAULT_DIRECTORY goes straight to READY when an earlier installation left
    its location in the registry: the Directory page is then never shown and
