@@ -94,6 +94,11 @@ bool WaitUntil(Condition condition, DWORD timeoutMs = WAIT_MS) {
     }
 }
 
+//--- pictures
+// Saves what the screen shows (under a Wine virtual desktop: the desktop with
+// the windows and their captions) as a 24-bit BMP file.
+bool SaveScreenshot(const std::string& path);
+
 //--- files and registry
 // A path of the build machine as the program sees it under Wine (Z: maps the
 // root): /work/x/y becomes Z:\work\x\y. Other paths come back unchanged.

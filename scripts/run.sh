@@ -1,0 +1,68 @@
+#!/bin/sh
+# The run command: installs what is missing, builds setup.exe and runs it
+# under Wine. With a display (DISPLAY set) you click through the wizard
+# yourself. Without one, a virtual display is started and the end-to-end
+# driver takes one complete first run with the defaults inside a Wine virtual
+# desktop, saving a screenshot of every page and of the directory chooser in
+# $BUILD_DIR/screenshots/, then shows where the dictionary went and what was
+# registered. BUILD_DIR (default build) picks the build tree.
+set -eu
+cd "$(dirname "$0")/.."
+BUILD_DIR="${BUILD_DIR:-$PWD/build}"
+case "$BUILD_DIR" in /*) ;; *) BUILD_DIR="$PWD/$BUILD_DIR" ;; esac
+
+scripts/install-deps.sh
+
+cmake -S . -B "$BUILD_DIR" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-i686.cmake" \
+    -DCMAKE_BUILD_TYPE=MinSizeRel >/dev/null
+cmake --build "$BUILD_DIR" -j "$(nproc)" --target setup e2e_tour
+
+setup_exe="$BUILD_DIR/resources/setup.exe"
+tour_exe="$BUILD_DIR/tests/e2e/e2e_tour.exe"
+interactive=""
+[ -n "${DISPLAY:-}" ] && interactive=yes
+
+. scripts/wine-env.sh
+trap wine_env_stop EXIT INT TERM
+wine_env_start
+
+location_key='HKLM\Software\Tamberlyn\Dizedudeviro'
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\TamberlynDictionaries'
+
+if [ -n "$interactive" ]; then
+    echo "running $setup_exe on $DISPLAY"
+    wine "$setup_exe" || true
+else
+    shots="$BUILD_DIR/screenshots"
+    rm -rf "$shots"
+    mkdir -p "$shots"
+    echo "no display: a driven first run on a virtual display ($DISPLAY)"
+    # explorer returns at once and the tour runs on inside the desktop; it
+    # writes its result last, so wait for that file.
+    wine explorer /desktop=setup,800x600 "$tour_exe" "$setup_exe" "$shots"
+    i=0
+    while [ ! -s "$shots/tour-result.txt" ] && [ $i -lt 1200 ]; do sleep 0.1; i=$((i + 1)); done
+    result=$(tr -d "\r\n" <"$shots/tour-result.txt" 2>/dev/null || echo "none")
+    for bmp in "$shots"/*.bmp; do
+        [ -e "$bmp" ] || continue
+        convert "$bmp" "${bmp%.bmp}.png" && rm -f "$bmp"
+    done
+    echo "screenshots in $shots:"
+    ls "$shots"/*.png 2>/dev/null | sed 's/^/    /'
+    if [ "$result" != "0" ]; then
+        echo "the driven run did not complete (result: $result)" >&2
+        exit 1
+    fi
+fi
+
+echo
+echo "registered:"
+wine reg query "$location_key" 2>/dev/null | tr -d '\r' | sed '/^$/d' || echo "    (no install location)"
+wine reg query "$uninstall_key" 2>/dev/null | tr -d '\r' | sed '/^$/d' || echo "    (no uninstall entry)"
+dir=$(wine reg query "$location_key" /ve 2>/dev/null | tr -d '\r' | sed -n 's/.*REG_SZ[[:space:]]*//p')
+if [ -n "$dir" ]; then
+    unix_dir=$(winepath -u "$dir" 2>/dev/null)
+    echo
+    echo "the dictionary went to $dir ($unix_dir), times in UTC:"
+    TZ=UTC ls -l --time-style=+'%Y-%m-%d %H:%M:%S' "$unix_dir" | sed '1d; s/^/    /'
+fi
