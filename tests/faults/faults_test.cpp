@@ -1,0 +1,458 @@
+// faults_test.cpp -- faults made for real, with setup.exe driven through the
+// wizard into each of them as a person would: a directory below a file, a
+// name the file system refuses, a path that is too long, damaged package
+// data, a full disk (run by disk_full.sh on a small tmpfs), and Cancel on
+// every page that offers it. Each scenario checks the error page's text as
+// the status records compose it, what Back and Retry lead to, and, once the
+// cause is gone, that the install completes with every file and value right.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <string.h>
+#include <string>
+#include <vector>
+
+#include "shell/ids.h"
+#include "tests/e2e/driver.h"
+
+using namespace e2e;
+
+namespace {
+
+const char LOCATION_KEY[] = "Software\\Tamberlyn\\Dizedudeviro";
+const char UNINSTALL_KEY[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TamberlynDictionaries";
+const char ERROR_CAPTION[] = "An error occured during installation";
+const char CANCEL_QUESTION[] = "Do you want to stop installation?";
+// Every scenario installs below this directory (but the full disk, on T:).
+const char TEST_ROOT[] = "C:\\FaultsTest";
+
+constexpr DWORD INSTALL_WAIT_MS = 30000;  // the install steps, 4 MB of dictionary
+
+std::string Root(const std::string& rest) {
+    return std::string(TEST_ROOT) + "\\" + rest;
+}
+
+// The system's message for the code, as the error record takes it.
+std::string SystemMessage(DWORD code) {
+    char text[252];
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+                                  text, sizeof text, nullptr);
+    return std::string(text, length);
+}
+
+// Nothing of an earlier installation, so that the wizard shows the Directory
+// page and every file and value seen afterwards is this run's.
+void ForgetInstallation(const std::string& installDir) {
+    ASSERT_TRUE(DeleteRegistryKey(HKEY_LOCAL_MACHINE, LOCATION_KEY));
+    ASSERT_TRUE(DeleteRegistryKey(HKEY_LOCAL_MACHINE, UNINSTALL_KEY));
+    ASSERT_TRUE(RemoveTree(installDir)) << installDir;
+}
+
+void ExpectNothingInstalled(const std::string& installDir) {
+    EXPECT_FALSE(FileExists(installDir + "\\Uninstall.exe")) << installDir;
+    EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, UNINSTALL_KEY));
+    EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, LOCATION_KEY));
+}
+
+void ExpectSameFile(const std::string& installed, const char* source) {
+    std::string got, expected;
+    ASSERT_TRUE(ReadWholeFile(WindowsPathOf(source), &expected)) << source;
+    ASSERT_TRUE(ReadWholeFile(installed, &got)) << installed;
+    EXPECT_TRUE(got == expected) << installed << " has " << got.size() << " bytes, " << source << " "
+                                 << expected.size();
+    // The package gives every entry the time 24 August 2010, 14:13:44 UTC.
+    SYSTEMTIME stamp = {2010, 8, 0, 24, 14, 13, 44, 0};
+    FILETIME expectedTime, time;
+    ASSERT_TRUE(SystemTimeToFileTime(&stamp, &expectedTime));
+    ASSERT_TRUE(LastWriteTime(installed, &time));
+    EXPECT_EQ(CompareFileTime(&time, &expectedTime), 0) << installed;
+}
+
+void ExpectRegistryText(const char* key, const char* value, const std::string& expected) {
+    std::string text;
+    EXPECT_TRUE(ReadRegistryText(HKEY_LOCAL_MACHINE, key, value, &text)) << key << " " << value;
+    EXPECT_EQ(text, expected) << key << " " << value;
+}
+
+// Both files whole and stamped, the uninstall entry with its six values, the
+// install location, and a log that names all of them.
+void ExpectInstalled(const std::string& dir) {
+    ExpectSameFile(dir + "\\French.dic", DICTIONARY_FILE);
+    ExpectSameFile(dir + "\\Uninstall.exe", UNINSTALLER_FILE);
+    ExpectRegistryText(UNINSTALL_KEY, "DisplayName", "Tamberlyn's Dizedudeviro");
+    ExpectRegistryText(UNINSTALL_KEY, "UninstallString",
+                       "\"" + dir + "\\Uninstall.exe\" \"" + dir + "\\install.log\"");
+    ExpectRegistryText(UNINSTALL_KEY, "Contact", "Tamberlyn");
+    ExpectRegistryText(UNINSTALL_KEY, "Publisher", "Tamberlyn");
+    ExpectRegistryText(UNINSTALL_KEY, "HelpLink", HELP_LINK);
+    ExpectRegistryText(UNINSTALL_KEY, "URLInfoAbout", URL_INFO_ABOUT);
+    ExpectRegistryText(LOCATION_KEY, "", dir);
+
+    std::string log;
+    ASSERT_TRUE(ReadWholeFile(dir + "\\install.log", &log));
+    const std::string uninstallPath = std::string("HKLM\\") + UNINSTALL_KEY + "\\";
+    const std::vector<std::string> lines = {
+        "dir:" + dir,
+        "file:" + dir + "\\French.dic",
+        "file:" + dir + "\\Uninstall.exe",
+        "key:" + uninstallPath,
+        "key:" + uninstallPath + "DisplayName",
+        "key:" + uninstallPath + "UninstallString",
+        "key:" + uninstallPath + "Contact",
+        "key:" + uninstallPath + "Publisher",
+        "key:" + uninstallPath + "HelpLink",
+        "key:" + uninstallPath + "URLInfoAbout",
+        std::string("key:HKLM\\") + LOCATION_KEY + "\\",
+    };
+    for (const std::string& line : lines) {
+        EXPECT_NE(("\r\n" + log).find("\r\n" + line + "\r\n"), std::string::npos) << "install.log lacks " << line;
+    }
+}
+
+// A path of exactly length characters below the test root, in components of
+// 40 characters and a shorter last one.
+std::string PathOfLength(size_t length) {
+    std::string path = TEST_ROOT;
+    while (length - path.size() > 41) path += "\\" + std::string(40, 'd');
+    path += "\\" + std::string(length - path.size() - 1, 'e');
+    return path;
+}
+
+bool IsEmptyDirectory(const std::string& dir) {
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((dir + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return false;
+    bool empty = true;
+    do {
+        if (strcmp(found.cFileName, ".") != 0 && strcmp(found.cFileName, "..") != 0) empty = false;
+    } while (empty && FindNextFileA(search, &found));
+    FindClose(search);
+    return empty;
+}
+
+// One run of setup.exe, driven page by page. The helpers assert, so callers
+// wrap them in ASSERT_NO_FATAL_FAILURE.
+class Wizard : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(ForgetInstallation(TEST_ROOT));
+        ASSERT_TRUE(CreateDirectoryA(TEST_ROOT, nullptr));
+    }
+    void TearDown() override {
+        EndProcess(&process);
+        RemoveTree(TEST_ROOT);
+    }
+
+    void Start(const std::string& exe = SETUP_EXE) {
+        ASSERT_TRUE(StartProcess("\"" + WindowsPathOf(exe) + "\"", &process));
+        main = WaitForTopWindow(process.id, "Install", "Install");
+        ASSERT_NE(main, nullptr) << "no main window";
+    }
+
+    // The page that holds the control id; wizard pages are children of the
+    // main window.
+    HWND Page(int id) { return WaitForChildWith(main, "Install", id); }
+
+    // Presses a button that closes its window and waits until it has. A page
+    // is found as soon as it exists, and the driver refuses to press until it
+    // is shown; the press is posted, so the page handles it only once its
+    // loop runs, after every text of the page has been set.
+    void Press(HWND window, int id) {
+        ASSERT_TRUE(WaitUntil([&] { return ClickButton(window, id); })) << "button " << id << " cannot be pressed";
+        ASSERT_TRUE(WaitForGone(window)) << "button " << id << " left its page open";
+    }
+
+    void ToDirectoryPage() {
+        HWND welcome = Page(ID_PROMPT1_TEXT1);
+        ASSERT_NE(welcome, nullptr) << "no Welcome page";
+        ASSERT_NO_FATAL_FAILURE(Press(welcome, IDOK));
+        HWND licence = Page(ID_LICENCE_AGREE);
+        ASSERT_NE(licence, nullptr) << "no Licence page";
+        ASSERT_NO_FATAL_FAILURE(Press(licence, ID_LICENCE_AGREE));
+        page = Page(ID_DIRECTORY_PATH);
+        ASSERT_NE(page, nullptr) << "no Directory page";
+    }
+
+    void ToReadyPageFromDirectory(const std::string& installDir) {
+        ASSERT_TRUE(SetControlText(page, ID_DIRECTORY_PATH, installDir));
+        ASSERT_NO_FATAL_FAILURE(Press(page, IDOK));
+        ASSERT_NO_FATAL_FAILURE(ExpectReadyPage());
+    }
+
+    void ExpectReadyPage() {
+        page = Page(ID_PROMPT2_TEXT1);
+        ASSERT_NE(page, nullptr) << "no Ready page";
+        EXPECT_EQ(ReadControlText(page, ID_PROMPT2_TEXT1), "You are now ready to install Dizedudeviro.");
+    }
+
+    // From the Ready page (or the error page): the install steps run, and
+    // they end on the error page or on the Finish page.
+    void ExpectErrorPageAfter(HWND window, int id, const std::string& text) {
+        ASSERT_NO_FATAL_FAILURE(Press(window, id));
+        errorPage = WaitForTopWindow(process.id, "Install", ERROR_CAPTION, INSTALL_WAIT_MS);
+        ASSERT_NE(errorPage, nullptr) << "no error page";
+        EXPECT_EQ(ReadControlText(errorPage, ID_ERROR_TEXT), text);
+    }
+
+    void ExpectFinishAfter(HWND window, int id) {
+        ASSERT_NO_FATAL_FAILURE(Press(window, id));
+        HWND finish = WaitForChildWith(main, "Install", ID_PROMPT3_TEXT2, INSTALL_WAIT_MS);
+        ASSERT_NE(finish, nullptr) << "no Finish page; error page: "
+                                   << ReadControlText(FindTopWindow(process.id, "Install", ERROR_CAPTION),
+                                                      ID_ERROR_TEXT);
+        EXPECT_EQ(ReadControlText(finish, ID_PROMPT3_TEXT2), "The installation of Dizedudeviro is now complete");
+        ASSERT_NO_FATAL_FAILURE(Press(finish, IDOK));
+        ExpectExitCode0();
+    }
+
+    void ExpectExitCode0() {
+        DWORD code = 99;
+        ASSERT_TRUE(WaitForExit(process, WAIT_MS, &code)) << "setup.exe did not end";
+        EXPECT_EQ(code, 0u);
+    }
+
+    void CancelWithYes(HWND window) {
+        ASSERT_TRUE(WaitUntil([&] { return ClickButton(window, IDCANCEL); }));
+        HWND box = WaitForMessageBox(process.id);
+        ASSERT_NE(box, nullptr) << "Cancel asked nothing";
+        EXPECT_EQ(MessageBoxText(box), CANCEL_QUESTION);
+        ASSERT_TRUE(AnswerMessageBox(box, IDYES));
+        ExpectExitCode0();
+    }
+
+    Process process;
+    HWND main = nullptr;
+    HWND page = nullptr;       // the wizard page last waited for
+    HWND errorPage = nullptr;  // the error page last waited for
+};
+
+using Faults = Wizard;
+
+// A directory below an existing file: CreateDirectoryA fails with code 3.
+// Back leads to Ready with the path kept; Retry runs the group again and
+// fails again while the file is there, then completes once it is gone.
+TEST_F(Faults, DirectoryBelowAFileFailsUntilTheFileIsGone) {
+    const std::string blocker = Root("blocker");
+    HANDLE file = CreateFileA(blocker.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    CloseHandle(file);
+    const std::string dir = blocker + "\\Dizedudeviro";
+    const std::string shown = SystemMessage(ERROR_PATH_NOT_FOUND) + "(Create Directory) (3) (" + dir + ")";
+    ASSERT_GT(SystemMessage(ERROR_PATH_NOT_FOUND).size(), 2u);
+
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(ToDirectoryPage());
+    ASSERT_NO_FATAL_FAILURE(ToReadyPageFromDirectory(dir));
+    ASSERT_NO_FATAL_FAILURE(ExpectErrorPageAfter(page, IDOK, shown));
+
+    ASSERT_NO_FATAL_FAILURE(Press(errorPage, ID_ERROR_BACK));
+    ASSERT_NO_FATAL_FAILURE(ExpectReadyPage());
+    ExpectNothingInstalled(dir);
+    ASSERT_NO_FATAL_FAILURE(ExpectErrorPageAfter(page, IDOK, shown));
+    ASSERT_NO_FATAL_FAILURE(ExpectErrorPageAfter(errorPage, IDOK, shown));
+
+    ASSERT_TRUE(DeleteFileA(blocker.c_str()));
+    ASSERT_NO_FATAL_FAILURE(ExpectFinishAfter(errorPage, IDOK));
+    ExpectInstalled(dir);
+}
+
+// A name with "<": code 123. Back, Back again leads through Ready to the
+// Directory page, which offers the default again; a good path then installs.
+TEST_F(Faults, InvalidDirectoryNameIsShownAndAnotherPathInstalls) {
+    const std::string bad = Root("bad<name");
+    const std::string shown = SystemMessage(ERROR_INVALID_NAME) + "(Create Directory) (123) (" + bad + ")";
+    ASSERT_GT(SystemMessage(ERROR_INVALID_NAME).size(), 2u);
+
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(ToDirectoryPage());
+    const std::string defaultDir = ReadControlText(page, ID_DIRECTORY_PATH);
+    ASSERT_NO_FATAL_FAILURE(ToReadyPageFromDirectory(bad));
+    ASSERT_NO_FATAL_FAILURE(ExpectErrorPageAfter(page, IDOK, shown));
+    ASSERT_NO_FATAL_FAILURE(ExpectErrorPageAfter(errorPage, IDOK, shown));  // Retry: the same refusal
+
+    ASSERT_NO_FATAL_FAILURE(Press(errorPage, ID_ERROR_BACK));
+    ASSERT_NO_FATAL_FAILURE(ExpectReadyPage());
+    ASSERT_NO_FATAL_FAILURE(Press(page, ID_PROMPT2_BACK));
+    page = Page(ID_DIRECTORY_PATH);
+    ASSERT_NE(page, nullptr) << "Back on Ready did not lead to the Directory page";
+    EXPECT_EQ(ReadControlText(page, ID_DIRECTORY_PATH), defaultDir);
+    ExpectNothingInstalled(bad);
+
+    const std::string good = Root("Dizedudeviro");
+    ASSERT_NO_FATAL_FAILURE(ToReadyPageFromDirectory(good));
+    ASSERT_NO_FATAL_FAILURE(ExpectFinishAfter(page, IDOK));
+    ExpectInstalled(good);
+}
+
+// Paths beyond 244 characters are refused before anything is written; 244
+// itself installs (the longest joined name, "\Uninstall.exe", then ends at
+// 258 characters).
+TEST_F(Faults, TooLongInstallPathIsRefusedBeforeAnythingIsWritten) {
+    const std::string longest = PathOfLength(244);
+    ASSERT_EQ(longest.size(), 244u);
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(ToDirectoryPage());
+    for (size_t length : {245u, 259u}) {
+        SCOPED_TRACE("path of " + std::to_string(length) + " characters");
+        const std::string dir = PathOfLength(length);
+        ASSERT_EQ(dir.size(), length);
+        ASSERT_NO_FATAL_FAILURE(ToReadyPageFromDirectory(dir));
+        ASSERT_NO_FATAL_FAILURE(Press(page, IDOK));
+        errorPage = WaitForTopWindow(process.id, "Install", ERROR_CAPTION, INSTALL_WAIT_MS);
+        ASSERT_NE(errorPage, nullptr) << "no error page";
+        const std::string text = ReadControlText(errorPage, ID_ERROR_TEXT);
+        EXPECT_NE(text.find("too long"), std::string::npos) << text;
+        EXPECT_NE(text.find(std::to_string(length) + " characters"), std::string::npos) << text;
+        // Not even the first directory of the path.
+        EXPECT_TRUE(IsEmptyDirectory(TEST_ROOT)) << "a directory was made";
+        ExpectNothingInstalled(dir);
+
+        ASSERT_NO_FATAL_FAILURE(ExpectErrorPageAfter(errorPage, IDOK, text));  // Retry: refused again
+        ASSERT_NO_FATAL_FAILURE(Press(errorPage, ID_ERROR_BACK));
+        ASSERT_NO_FATAL_FAILURE(ExpectReadyPage());
+        ASSERT_NO_FATAL_FAILURE(Press(page, ID_PROMPT2_BACK));
+        page = Page(ID_DIRECTORY_PATH);
+        ASSERT_NE(page, nullptr) << "Back on Ready did not lead to the Directory page";
+    }
+    ASSERT_NO_FATAL_FAILURE(ToReadyPageFromDirectory(longest));
+    ASSERT_NO_FATAL_FAILURE(ExpectFinishAfter(page, IDOK));
+    ExpectInstalled(longest);
+}
+
+// A copy of setup.exe whose French.dic has damaged deflate data: inflation
+// stops with Z_DATA_ERROR. Retry meets the same damage; Back leads to Ready;
+// what was written before the damage stays, nothing after it is done.
+TEST_F(Faults, DamagedPackageDataStopsTheInstall) {
+    const std::string damagedSetup = std::string(WORK_DIR) + "/setup-damaged.exe";
+    Process repack;
+    ASSERT_TRUE(StartProcess("\"" + WindowsPathOf(REPACK_EXE) + "\" \"" + WindowsPathOf(SETUP_EXE) + "\" \"" +
+                                 WindowsPathOf(DAMAGED_PACKAGE) + "\" \"" + WindowsPathOf(damagedSetup) + "\"",
+                             &repack));
+    DWORD repacked = 99;
+    ASSERT_TRUE(WaitForExit(repack, 60000, &repacked));
+    EndProcess(&repack);
+    ASSERT_EQ(repacked, 0u) << "repack failed";
+
+    const std::string dir = Root("Dizedudeviro");
+    const std::string shown = "Decompression failed code -3";
+    ASSERT_NO_FATAL_FAILURE(Start(damagedSetup));
+    ASSERT_NO_FATAL_FAILURE(ToDirectoryPage());
+    ASSERT_NO_FATAL_FAILURE(ToReadyPageFromDirectory(dir));
+    ASSERT_NO_FATAL_FAILURE(ExpectErrorPageAfter(page, IDOK, shown));
+
+    std::string partial, whole;
+    ASSERT_TRUE(ReadWholeFile(dir + "\\French.dic", &partial));
+    ASSERT_TRUE(ReadWholeFile(WindowsPathOf(DICTIONARY_FILE), &whole));
+    EXPECT_GT(partial.size(), 0u);
+    EXPECT_LT(partial.size(), whole.size());
+    ExpectNothingInstalled(dir);
+
+    ASSERT_NO_FATAL_FAILURE(ExpectErrorPageAfter(errorPage, IDOK, shown));
+    ASSERT_NO_FATAL_FAILURE(Press(errorPage, ID_ERROR_BACK));
+    ASSERT_NO_FATAL_FAILURE(ExpectReadyPage());
+    ASSERT_NO_FATAL_FAILURE(ExpectErrorPageAfter(page, IDOK, shown));
+    ASSERT_NO_FATAL_FAILURE(CancelWithYes(errorPage));
+    ExpectNothingInstalled(dir);
+}
+
+// Cancel on every page that has it, and on the error page: No leaves the
+// page as it was; Yes ends the process with exit code 0 and installs nothing.
+TEST_F(Faults, CancelAsksEverywhereNoKeepsThePageYesEnds) {
+    enum Stop { WELCOME, LICENCE, DIRECTORY, READY, ERROR_PAGE };
+    struct Row {
+        Stop stop;
+        const char* what;
+        int textId;  // a control whose text must survive the No
+    };
+    const Row rows[] = {
+        {WELCOME, "Welcome", ID_PROMPT1_TEXT1},
+        {LICENCE, "Licence", ID_LICENCE_HEADING},
+        {DIRECTORY, "Directory", ID_DIRECTORY_PATH},
+        {READY, "Ready", ID_PROMPT2_TEXT1},
+        {ERROR_PAGE, "error page", ID_ERROR_TEXT},
+    };
+    const std::string bad = Root("bad<name");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_NO_FATAL_FAILURE(Start());
+        HWND window = nullptr;
+        if (row.stop == WELCOME) {
+            window = Page(ID_PROMPT1_TEXT1);
+        } else if (row.stop == LICENCE) {
+            HWND welcome = Page(ID_PROMPT1_TEXT1);
+            ASSERT_NE(welcome, nullptr);
+            ASSERT_NO_FATAL_FAILURE(Press(welcome, IDOK));
+            window = Page(ID_LICENCE_AGREE);
+        } else {
+            ASSERT_NO_FATAL_FAILURE(ToDirectoryPage());
+            if (row.stop != DIRECTORY) {
+                ASSERT_NO_FATAL_FAILURE(ToReadyPageFromDirectory(bad));
+            }
+            if (row.stop == ERROR_PAGE) {
+                ASSERT_NO_FATAL_FAILURE(ExpectErrorPageAfter(
+                    page, IDOK, SystemMessage(ERROR_INVALID_NAME) + "(Create Directory) (123) (" + bad + ")"));
+                page = errorPage;
+            }
+            window = page;
+        }
+        ASSERT_NE(window, nullptr);
+        const std::string before = ReadControlText(window, row.textId);
+        EXPECT_FALSE(before.empty());
+
+        ASSERT_TRUE(WaitUntil([&] { return ClickButton(window, IDCANCEL); }));
+        HWND box = WaitForMessageBox(process.id);
+        ASSERT_NE(box, nullptr) << "Cancel asked nothing";
+        EXPECT_EQ(MessageBoxText(box), CANCEL_QUESTION);
+        ASSERT_TRUE(AnswerMessageBox(box, IDNO));
+        EXPECT_TRUE(IsWindow(window)) << "No closed the page";
+        EXPECT_EQ(ReadControlText(window, row.textId), before);
+        EXPECT_TRUE(IsEnabled(window));
+        DWORD code = 0;
+        EXPECT_FALSE(WaitForExit(process, 200, &code)) << "No ended the program";
+
+        ASSERT_NO_FATAL_FAILURE(CancelWithYes(window));
+        EndProcess(&process);
+        ExpectNothingInstalled(Root("Dizedudeviro"));
+        ExpectNothingInstalled(bad);
+    }
+}
+
+// The full disk: T: is a 256 KiB tmpfs (disk_full.sh mounts it and names it
+// in FAULTS_FULL_DRIVE). Writing French.dic fails with code 112 once the
+// space is used up; Retry and Back behave as for any failure; when the
+// runner has remounted the tmpfs larger, Retry installs everything.
+class DiskFull : public Wizard {};
+
+TEST_F(DiskFull, WriteFailsWith112AndRetryInstallsOnceThereIsRoom) {
+    const char* drive = getenv("FAULTS_FULL_DRIVE");
+    const char* handshake = getenv("FAULTS_HANDSHAKE");
+    if (!drive || !handshake) GTEST_SKIP() << "needs the small tmpfs that disk_full.sh maps as a drive";
+    const std::string dir = std::string(drive) + "\\Dizedudeviro";
+    ASSERT_TRUE(RemoveTree(dir));
+    const std::string shown = SystemMessage(ERROR_DISK_FULL) + "(WriteFile) (112)";
+    ASSERT_GT(SystemMessage(ERROR_DISK_FULL).size(), 2u);
+
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(ToDirectoryPage());
+    ASSERT_NO_FATAL_FAILURE(ToReadyPageFromDirectory(dir));
+    ASSERT_NO_FATAL_FAILURE(ExpectErrorPageAfter(page, IDOK, shown));
+    ExpectNothingInstalled(dir);
+    ASSERT_NO_FATAL_FAILURE(ExpectErrorPageAfter(errorPage, IDOK, shown));  // still full
+    ASSERT_NO_FATAL_FAILURE(Press(errorPage, ID_ERROR_BACK));
+    ASSERT_NO_FATAL_FAILURE(ExpectReadyPage());
+    ASSERT_NO_FATAL_FAILURE(ExpectErrorPageAfter(page, IDOK, shown));
+
+    const std::string request = std::string(handshake) + "\\make-room";
+    HANDLE file = CreateFileA(request.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    CloseHandle(file);
+    const std::string made = std::string(handshake) + "\\room-made";
+    const std::string failed = std::string(handshake) + "\\room-failed";
+    WaitUntil([&] { return FileExists(made) || FileExists(failed); }, 20000);
+    ASSERT_TRUE(FileExists(made)) << "the runner made no room";
+
+    ASSERT_NO_FATAL_FAILURE(ExpectFinishAfter(errorPage, IDOK));
+    ExpectInstalled(dir);
+}
+
+}  // namespace
