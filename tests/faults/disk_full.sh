@@ -27,12 +27,19 @@ if [ ! -d "$prefix/dosdevices" ]; then
     echo "no Wine prefix at $prefix" >&2
     exit 1
 fi
+mkdir -p "$mountpoint" "$handshake"
+# What a run that was killed before its clean-up may have left: our own link
+# and our own mount. Any other drive T: is not ours to replace.
+if [ -L "$drive" ] && [ "$(readlink "$drive")" = "$mountpoint" ]; then
+    rm -f "$drive"
+fi
 if [ -e "$drive" ] || [ -L "$drive" ]; then
     echo "drive T: of $prefix is taken already ($(readlink "$drive" || true))" >&2
     exit 1
 fi
-
-mkdir -p "$mountpoint" "$handshake"
+if mountpoint -q "$mountpoint" 2>/dev/null; then
+    umount "$mountpoint"
+fi
 rm -f "$handshake/make-room" "$handshake/room-made" "$handshake/room-failed"
 mounted=""
 linked=""
