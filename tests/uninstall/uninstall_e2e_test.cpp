@@ -185,9 +185,12 @@ TEST_F(Uninstall, RemovesEverythingTheLogNames) {
     ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Control\\Session Manager", 0, KEY_READ,
                             &session),
               ERROR_SUCCESS);
-    std::vector<char> pending(65536);
-    DWORD size = (DWORD)pending.size();
-    LONG read = RegQueryValueExA(session, "PendingFileRenameOperations", nullptr, nullptr, (BYTE*)pending.data(), &size);
+    // Each run of the tests adds its copies to the value: it grows with the prefix.
+    DWORD size = 0;
+    LONG read = RegQueryValueExA(session, "PendingFileRenameOperations", nullptr, nullptr, nullptr, &size);
+    std::vector<char> pending(size + 1);
+    if (read == ERROR_SUCCESS)
+        read = RegQueryValueExA(session, "PendingFileRenameOperations", nullptr, nullptr, (BYTE*)pending.data(), &size);
     RegCloseKey(session);
     ASSERT_EQ(read, ERROR_SUCCESS);
     std::string names(pending.data(), size);
