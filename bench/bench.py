@@ -5,7 +5,9 @@ Called by bench/run.sh, which has built everything and started the Wine
 environment (WINEPREFIX, DISPLAY and a persistent wineserver). Every case is
 run RUNS times, interleaved (one run of every case, then the next round, the
 order reversed every other round), after one warm-up round that is not
-counted; medians are printed.
+counted; medians are printed. A ratio target is judged on the median over
+the rounds of the two cases' values from the same round (compared cases run
+next to each other), which the machine's slow and fast phases cannot tilt.
 
 How each number is taken:
 - sizes: bytes of the files; payload = French.dic + licence.txt as packed;
@@ -214,11 +216,11 @@ def cases(inputs, exes):
     big = inputs["big"]
     return [
         ("exit", plain_case(program("exit_now"))),
-        ("bare", plain_case(program("bare_dialog"))),
-        ("bare-imports", plain_case(program("bare_dialog_imports"))),
         ("exit-big", plain_case(exes["exit-big"])),
+        ("bare", plain_case(program("bare_dialog"))),
         ("setup-real", installer_case("setup", exes["setup-real"])),
         ("nsis-real", installer_case("nsis", exes["nsis-real"])),
+        ("bare-imports", plain_case(program("bare_dialog_imports"))),
         ("setup-big-stored", installer_case("setup", exes["setup-big-stored"])),
         ("nsis-big-stored", installer_case("nsis", exes["nsis-big-stored"])),
         ("setup-big-deflated", installer_case("setup", exes["setup-big-deflated"])),
@@ -239,16 +241,21 @@ def cases(inputs, exes):
 # --- report ---------------------------------------------------------------
 
 class Results:
+    """Samples by (case, key), and by round, so that two cases that ran side
+    by side in one round can be compared run against run."""
+
     def __init__(self):
         self.samples = {}
+        self.rounds = {}
         self.failures = {}
 
-    def add(self, case, found):
+    def add(self, round_number, case, found):
         if found.get("failed"):
             self.failures[case] = self.failures.get(case, 0) + 1
             return
         for key, value in found.items():
             self.samples.setdefault((case, key), []).append(value)
+            self.rounds[(round_number, case, key)] = value
 
     def median(self, case, key):
         data = self.samples.get((case, key))
@@ -257,6 +264,15 @@ class Results:
     def spread(self, case, key):
         data = self.samples.get((case, key))
         return (min(data), max(data)) if data else (float("nan"), float("nan"))
+
+    def paired(self, a, b, key, combine):
+        """Median over the rounds of combine(a's value, b's value) for the
+        same round: slow phases of the machine hit both sides alike."""
+        values = []
+        for (round_number, case, k), value in self.rounds.items():
+            if case == a and k == key and (round_number, b, key) in self.rounds:
+                values.append(combine(value, self.rounds[(round_number, b, key)]))
+        return statistics.median(values) if values else float("nan")
 
 
 def main():
@@ -276,7 +292,7 @@ def main():
             os.sync()  # earlier writes reach the disk outside every timing
             found = case()
             if round_number > 0:
-                results.add(name, found)
+                results.add(round_number, name, found)
             elif found.get("failed"):
                 sys.stderr.write("bench: warm-up of %s failed\n" % name)
         sys.stderr.write("bench: round %d of %d done\n" % (round_number, RUNS))
@@ -372,39 +388,45 @@ def report(inputs, exes, r):
     print()
 
     targets = []
-    def target(label, value, limit, better_low=True, fmt="%.3f"):
+    def target(label, value, limit, of_medians, better_low=True, fmt="%.3f"):
         met = value <= limit if better_low else value >= limit
         targets.append(met)
         relation = "<=" if better_low else ">="
-        print("  %-6s %-58s %s (%s %s)" % ("MET" if met else "MISSED", label, fmt % value, relation, fmt % limit))
+        print("  %-6s %-56s %s (%s %s)  [of medians: %s]" %
+              ("MET" if met else "MISSED", label, fmt % value, relation, fmt % limit, fmt % of_medians))
 
-    bare = m("bare", "map_ms")
-    print("Ratios and targets")
-    target("stub overhead, setup.exe / NSIS", setup_overhead / nsis_overhead, 0.5)
+    ratio = lambda a, b: a / b
+    speed = lambda a, b: b / a
+    above = lambda a, b: (a - b) / 1024.0
+    apart = lambda a, b: abs(a - b) / 1024.0
+    def paired(label, a, b, key, combine, limit, better_low=True, fmt="%.3f"):
+        target(label, r.paired(a, b, key, combine), limit, combine(m(a, key), m(b, key)), better_low, fmt)
+
+    print("Ratios and targets (median over the rounds of the two cases run side by side;")
+    print("the same from the medians above in brackets)")
+    overhead = setup_overhead / nsis_overhead
+    target("stub overhead, setup.exe / NSIS", overhead, 0.5, overhead)
     print("  (info) against NSIS's zlib installer without payload plus Uninstall.exe: %.3f" %
           (setup_overhead / (size(exes["nsis-empty"]) + uninstaller)))
-    target("first page, setup.exe / bare dialog", m("setup-real", "map_ms") / bare, 1.05)
+    paired("first page, setup.exe / bare dialog", "setup-real", "bare", "map_ms", ratio, 1.05)
     print("  (info) first page, NSIS / bare dialog: %.3f; setup.exe / bare dialog with its imports: %.3f" %
-          (m("nsis-real", "map_ms") / bare, m("setup-real", "map_ms") / m("bare-imports", "map_ms")))
-    target("install 64 MiB stored, setup.exe / NSIS", m("setup-big-stored", "install_ms") /
-           m("nsis-big-stored", "install_ms"), 1.0)
-    target("install 64 MiB deflated, setup.exe / NSIS zlib", m("setup-big-deflated", "install_ms") /
-           m("nsis-big-zlib", "install_ms"), 0.8)
-    target("stored extraction speed, ExtractEntry / CopyFileA", m("copy", "ms") / m("extract-stored", "ms"), 0.9,
+          (r.paired("nsis-real", "bare", "map_ms", ratio), r.paired("setup-real", "bare-imports", "map_ms", ratio)))
+    paired("install 64 MiB stored, setup.exe / NSIS", "setup-big-stored", "nsis-big-stored", "install_ms", ratio, 1.0)
+    paired("install 64 MiB deflated, setup.exe / NSIS zlib", "setup-big-deflated", "nsis-big-zlib", "install_ms",
+           ratio, 0.8)
+    paired("stored extraction speed, ExtractEntry / CopyFileA", "extract-stored", "copy", "ms", speed, 0.9,
            better_low=False)
-    target("deflated extraction speed, ExtractEntry / inflate loop", m("inflate", "ms") / m("extract-deflated", "ms"),
-           0.9, better_low=False)
+    paired("deflated extraction speed, ExtractEntry / inflate loop", "extract-deflated", "inflate", "ms", speed, 0.9,
+           better_low=False)
     print("  (info) deflated speed against the 1 MiB-chunk loop: %.3f" %
-          (m("inflate-1m", "ms") / m("extract-deflated", "ms")))
-    target("peak memory, setup.exe - bare dialog (MiB)",
-           kib(m("setup-real", "peak_kb") - m("bare", "peak_kb")), 2.0, fmt="%.2f")
+          r.paired("extract-deflated", "inflate-1m", "ms", speed))
+    paired("peak memory, setup.exe - bare dialog (MiB)", "setup-real", "bare", "peak_kb", above, 2.0, fmt="%.2f")
     print("  (info) peak memory, NSIS - exit at once: %.2f MiB; setup.exe - bare dialog with its imports: %.2f MiB" %
-          (kib(m("nsis-real", "peak_kb") - m("exit", "peak_kb")),
-           kib(m("setup-real", "peak_kb") - m("bare-imports", "peak_kb"))))
-    target("flat memory, stored 64 MiB - 1 MiB (MiB)",
-           kib(abs(m("setup-big-stored", "peak_kb") - m("setup-small-stored", "peak_kb"))), 1.0, fmt="%.2f")
-    target("flat memory, deflated 64 MiB - 1 MiB (MiB)",
-           kib(abs(m("setup-big-deflated", "peak_kb") - m("setup-small-deflated", "peak_kb"))), 1.0, fmt="%.2f")
+          (r.paired("nsis-real", "exit", "peak_kb", above), r.paired("setup-real", "bare-imports", "peak_kb", above)))
+    paired("flat memory, stored 64 MiB - 1 MiB (MiB)", "setup-big-stored", "setup-small-stored", "peak_kb", apart,
+           1.0, fmt="%.2f")
+    paired("flat memory, deflated 64 MiB - 1 MiB (MiB)", "setup-big-deflated", "setup-small-deflated", "peak_kb",
+           apart, 1.0, fmt="%.2f")
     print()
     print("%d of %d targets met" % (sum(targets), len(targets)))
 

@@ -14,7 +14,8 @@
  * between samples escapes it) and VmHWM from /proc, sampled every 2 ms while
  * the process lives. The kernel keeps resident-page counts per CPU and folds
  * them in lazily, so either reading alone can come out low (ru_maxrss was
- * seen up to about 1 MiB below VmHWM); peak_kb is the larger of the two. One line on standard output:
+ * seen up to about 1 MiB below VmHWM); peak_kb is the larger of the two.
+ * One line on standard output:
  *
  *     map_ms=123.4 pid_match=1 exit_ms=456.7 maxrss_kb=20480 hwm_kb=20400 peak_kb=20480 rc=0
  *
