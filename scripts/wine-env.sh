@@ -25,6 +25,12 @@ wine_env_start() {
         wineboot -i >/dev/null 2>&1 || true
         wineserver -w
     fi
+    # Without a window manager (Xvfb), Wine waits about 2 s for one whenever
+    # a captioned window is destroyed; unmanaged windows close at once.
+    if ! grep -q '"Managed"="N"' "$WINEPREFIX/user.reg" 2>/dev/null; then
+        wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 || true
+        wineserver -w
+    fi
     wineserver -p
     # Start the prefix's background processes (services, explorer) now, so
     # that they do not inherit the output pipes of the first test and keep

@@ -54,7 +54,7 @@ static Status WriteEntryValue(Status status, const char* path, const char* text)
 static Status ExtractAndRecord(Status status, const char* entryName, const char* installPath) {
     if (status != STATUS_SUCCESS) return status;
     status = ExtractEntry(entryName, installPath);
-    if (status == STATUS_SUCCESS) AppendInstallRecord("file:%s\\%s", installPath, entryName);
+    if (status == STATUS_SUCCESS) status = AppendInstallRecord("file:%s\\%s", installPath, entryName);
     return status;
 }
 
@@ -67,7 +67,7 @@ static Status RunInstallSteps(const char* installPath) {
     if (status == STATUS_SUCCESS) status = ComposeUninstallString(installPath, uninstallString, sizeof uninstallString);
     if (status == STATUS_SUCCESS) {
         status = CreateDirectoryChain(installPath, 1);
-        if (status == STATUS_SUCCESS) AppendInstallRecord("dir:%s", installPath);
+        if (status == STATUS_SUCCESS) status = AppendInstallRecord("dir:%s", installPath);
     }
     status = ExtractAndRecord(status, DICTIONARY_ENTRY, installPath);
     status = ExtractAndRecord(status, UNINSTALLER_ENTRY, installPath);

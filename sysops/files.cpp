@@ -81,16 +81,17 @@ Status OpenFileByMode(const char* path, char mode, HANDLE* file) {
     return s;
 }
 
-// Writes until the whole buffer is out. A write that reports zero bytes
-// without failing ends the loop with success: the system has said it took
-// what it could and has no failure to report.
+// Writes until the whole buffer is out; a short count is followed by a write
+// of the rest, which is where a full disk reports itself. A write that takes
+// nothing without reporting a failure would leave the file cut short, so it
+// is a failure of its own rather than a success.
 Status WriteAll(HANDLE file, const void* data, uint32_t count) {
     const char* next = (const char*)data;
     while (count != 0) {
         DWORD written = 0;
         Status s = OsWriteFile(file, next, count, &written, nullptr);
         if (s != STATUS_SUCCESS) return s;
-        if (written == 0) break;
+        if (written == 0) return RecordErrorCode(ERROR_WRITE_FAULT, "WriteFile", "%u bytes not written", count);
         count -= written;
         next += written;
     }

@@ -394,6 +394,24 @@ TEST_F(FilesTest, WriteAllReportsTheFailingWrite) {
     EXPECT_EQ("abc", FileContents(path));
 }
 
+// A non-blocking pipe whose buffer is full takes nothing and reports
+// success: the one real way to get a write that takes zero bytes. WriteAll
+// must not call that a complete write.
+TEST_F(FilesTest, WriteAllRefusesAWriteThatTakesNothing) {
+    const char* name = "\\\\.\\pipe\\dizedudeviro-writeall";
+    HANDLE server = CreateNamedPipeA(name, PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_NOWAIT, 1, 64, 64, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, server);
+    HANDLE client = CreateFileA(name, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, client);
+    std::string data(1 << 20, 'x');
+    Status s = WriteAll(server, data.data(), (uint32_t)data.size());
+    EXPECT_EQ(FailureStatus(), s);
+    EXPECT_EQ(ERROR_WRITE_FAULT, errorRecord.code);
+    EXPECT_NE(std::string::npos, std::string(errorRecord.text).find("(WriteFile) (29) (")) << errorRecord.text;
+    CloseHandle(client);
+    CloseHandle(server);
+}
+
 TEST_F(FilesTest, CloseFileKeepsTheEarlierFailure) {
     std::string path = dir + "\\c.txt";
     HANDLE file = nullptr;
