@@ -28,17 +28,25 @@ static LRESULT ClosePageWith(Status result) {
     return 0;
 }
 
-//--- Prompt1 (welcome)
-
-Status ShowPrompt1(const char* text1, const char* text2, const char* text3) {
-    Status status = OpenPage("Prompt1", Prompt1Proc);
+// The three prompt pages differ only in their template, their handler and
+// the ids of their three texts; the forward button has the focus.
+static Status RunPromptPage(const char* templateName, PageHandler handler, const int (&ids)[3], const char* text1,
+                            const char* text2, const char* text3) {
+    Status status = OpenPage(templateName, handler);
     if (status != STATUS_SUCCESS) return status;
-    SetControlText(pageWindow, ID_PROMPT1_TEXT1, text1);
-    SetControlText(pageWindow, ID_PROMPT1_TEXT2, text2);
-    SetControlText(pageWindow, ID_PROMPT1_TEXT3, text3);
+    SetControlText(pageWindow, ids[0], text1);
+    SetControlText(pageWindow, ids[1], text2);
+    SetControlText(pageWindow, ids[2], text3);
     FocusControl(pageWindow, IDOK);
     RunModalLoop();
     return STATUS_SUCCESS;
+}
+
+//--- Prompt1 (welcome)
+
+Status ShowPrompt1(const char* text1, const char* text2, const char* text3) {
+    static const int ids[3] = {ID_PROMPT1_TEXT1, ID_PROMPT1_TEXT2, ID_PROMPT1_TEXT3};
+    return RunPromptPage("Prompt1", Prompt1Proc, ids, text1, text2, text3);
 }
 
 LRESULT Prompt1Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -164,14 +172,9 @@ LRESULT DirectoryProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 //--- Prompt2 (ready)
 
 Status ShowPrompt2(const char* text1, const char* text2, const char* text3) {
-    Status status = OpenPage("Prompt2", Prompt2Proc);
-    if (status != STATUS_SUCCESS) return status;
-    SetControlText(pageWindow, ID_PROMPT2_TEXT1, text1);
-    SetControlText(pageWindow, ID_PROMPT2_TEXT2, text2);
-    SetControlText(pageWindow, ID_PROMPT2_TEXT3, text3);
-    FocusControl(pageWindow, IDOK);
-    RunModalLoop();
-    return pageResult;
+    static const int ids[3] = {ID_PROMPT2_TEXT1, ID_PROMPT2_TEXT2, ID_PROMPT2_TEXT3};
+    Status status = RunPromptPage("Prompt2", Prompt2Proc, ids, text1, text2, text3);
+    return status != STATUS_SUCCESS ? status : pageResult;
 }
 
 LRESULT Prompt2Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -194,14 +197,8 @@ LRESULT Prompt2Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 //--- Prompt3 (finish): no Back and no Cancel
 
 Status ShowPrompt3(const char* text1, const char* text2, const char* text3) {
-    Status status = OpenPage("Prompt3", Prompt3Proc);
-    if (status != STATUS_SUCCESS) return status;
-    SetControlText(pageWindow, ID_PROMPT3_TEXT1, text1);
-    SetControlText(pageWindow, ID_PROMPT3_TEXT2, text2);
-    SetControlText(pageWindow, ID_PROMPT3_TEXT3, text3);
-    FocusControl(pageWindow, IDOK);
-    RunModalLoop();
-    return STATUS_SUCCESS;
+    static const int ids[3] = {ID_PROMPT3_TEXT1, ID_PROMPT3_TEXT2, ID_PROMPT3_TEXT3};
+    return RunPromptPage("Prompt3", Prompt3Proc, ids, text1, text2, text3);
 }
 
 LRESULT Prompt3Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/e2e/driver.h"
+#include "tests/common/system_message.h"
 
 using namespace e2e;
 
@@ -72,13 +73,6 @@ void MakeFile(const std::string& path) {
     HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
     CloseHandle(file);
-}
-
-std::string SystemMessage(DWORD code) {
-    char text[512];
-    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
-                             sizeof text, nullptr);
-    return std::string(text, n);
 }
 
 class SetupTest : public ::testing::Test {

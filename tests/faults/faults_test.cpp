@@ -14,6 +14,7 @@
 
 #include "shell/ids.h"
 #include "tests/e2e/driver.h"
+#include "tests/common/system_message.h"
 
 using namespace e2e;
 
@@ -30,14 +31,6 @@ constexpr DWORD INSTALL_WAIT_MS = 30000;  // the install steps, 4 MB of dictiona
 
 std::string Root(const std::string& rest) {
     return std::string(TEST_ROOT) + "\\" + rest;
-}
-
-// The system's message for the code, as the error record takes it.
-std::string SystemMessage(DWORD code) {
-    char text[252];
-    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
-                                  text, sizeof text, nullptr);
-    return std::string(text, length);
 }
 
 // Nothing of an earlier installation, so that the wizard shows the Directory

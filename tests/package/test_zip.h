@@ -10,6 +10,7 @@
 
 #include <string>
 #include <vector>
+#include "tests/common/system_message.h"
 
 struct TestEntry {
     std::string name;
@@ -138,13 +139,6 @@ inline std::string RawDeflate(const std::string& text) {
     out.resize(s.total_out);
     deflateEnd(&s);
     return out;
-}
-
-inline std::string SystemMessage(DWORD code) {
-    char text[252] = "";
-    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text, sizeof text,
-                   nullptr);
-    return text;
 }
 
 // A resource of the test executable, as bytes.

@@ -8,15 +8,9 @@
 
 #include "sysops/files.h"
 #include "sysops/status.h"
+#include "tests/common/system_message.h"
 
 namespace {
-
-std::string SystemMessage(DWORD code) {
-    char text[ERROR_TEXT_SIZE] = "";
-    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text, sizeof text,
-                   nullptr);
-    return text;
-}
 
 int32_t BlockSize(void* block) {
     return (int32_t)HeapSize(GetProcessHeap(), 0, block);

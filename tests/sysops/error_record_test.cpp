@@ -7,16 +7,9 @@
 
 #include "sysops/os.h"
 #include "sysops/status.h"
+#include "tests/common/system_message.h"
 
 namespace {
-
-// The system's own message for a code, as this system words it.
-std::string SystemMessage(DWORD code) {
-    char text[ERROR_TEXT_SIZE] = "";
-    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text, sizeof text,
-                   nullptr);
-    return text;
-}
 
 TEST(RecordLastError, ComposesMessageOperationCodeAndDetail) {
     SetLastError(ERROR_FILE_NOT_FOUND);

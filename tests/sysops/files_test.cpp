@@ -10,15 +10,9 @@
 
 #include "sysops/files.h"
 #include "sysops/status.h"
+#include "tests/common/system_message.h"
 
 namespace {
-
-std::string SystemMessage(DWORD code) {
-    char text[ERROR_TEXT_SIZE] = "";
-    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text, sizeof text,
-                   nullptr);
-    return text;
-}
 
 // What the record must say for a failure of `operation` with a detail.
 std::string Described(const char* operation, const std::string& detail) {

@@ -9,15 +9,9 @@
 #include "sysops/install_record.h"
 #include "sysops/registry.h"
 #include "sysops/status.h"
+#include "tests/common/system_message.h"
 
 namespace {
-
-std::string SystemMessage(DWORD code) {
-    char text[ERROR_TEXT_SIZE] = "";
-    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text, sizeof text,
-                   nullptr);
-    return text;
-}
 
 void DeleteKeyTree(HKEY root, const std::string& subKey) {
     HKEY key;

@@ -9,15 +9,9 @@
 #include "sysops/files.h"
 #include "sysops/shell_folder.h"
 #include "sysops/status.h"
+#include "tests/common/system_message.h"
 
 namespace {
-
-std::string SystemMessage(DWORD code) {
-    char text[ERROR_TEXT_SIZE] = "";
-    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text, sizeof text,
-                   nullptr);
-    return text;
-}
 
 const char SUFFIX[] = "\\Tamberlyn\\Dizedudeviro";
 const char CURRENT_VERSION[] = "Software\\Microsoft\\Windows\\CurrentVersion";
