@@ -81,6 +81,11 @@ Status OpenFileByMode(const char* path, char mode, HANDLE* file) {
     return s;
 }
 
+// At most this much goes to one WriteFile: a single huge write is slower than
+// the same bytes in steps of a megabyte (measured under Wine: a 64 MiB write
+// took up to six times as long).
+constexpr uint32_t WRITE_STEP = 1u << 20;
+
 // Writes until the whole buffer is out; a short count is followed by a write
 // of the rest, which is where a full disk reports itself. A write that takes
 // nothing without reporting a failure would leave the file cut short, so it
@@ -89,7 +94,7 @@ Status WriteAll(HANDLE file, const void* data, uint32_t count) {
     const char* next = (const char*)data;
     while (count != 0) {
         DWORD written = 0;
-        Status s = OsWriteFile(file, next, count, &written, nullptr);
+        Status s = OsWriteFile(file, next, count < WRITE_STEP ? count : WRITE_STEP, &written, nullptr);
         if (s != STATUS_SUCCESS) return s;
         if (written == 0) return RecordErrorCode(ERROR_WRITE_FAULT, "WriteFile", "%u bytes not written", count);
         count -= written;

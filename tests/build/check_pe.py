@@ -1,13 +1,47 @@
 #!/usr/bin/env python3
-"""Fails unless every given PE executable is hardened: DEP (NX compatible),
-ASLR (dynamic base) with its relocations kept, the stack protector linked in,
-and no time stamp in the file header (so that builds are reproducible)."""
+"""Fails unless every given PE executable is self-contained and hardened: it
+imports only DLLs that every Windows has, it is DEP (NX compatible) and ASLR
+(dynamic base) with its relocations kept, the stack protector is linked in,
+and its file header carries no time stamp (so that builds are reproducible)."""
 import struct
 import sys
 
 DYNAMIC_BASE = 0x0040
 NX_COMPAT = 0x0100
 RELOCS_STRIPPED = 0x0001
+
+# DLLs of Windows itself; anything else would have to travel beside the
+# executable, and Wine would hide its absence by bringing its own.
+SYSTEM_DLLS = {"advapi32.dll", "comctl32.dll", "gdi32.dll", "kernel32.dll", "msvcrt.dll", "ole32.dll",
+               "shell32.dll", "user32.dll"}
+
+
+def rva_to_offset(data, sections, rva):
+    for virtual_address, virtual_size, raw_offset, raw_size in sections:
+        if virtual_address <= rva < virtual_address + max(virtual_size, raw_size):
+            return raw_offset + rva - virtual_address
+    return None
+
+
+def imported_dlls(data, opt, coff):
+    count = struct.unpack_from("<H", data, coff + 2)[0]
+    optional_size = struct.unpack_from("<H", data, coff + 16)[0]
+    table = opt + optional_size
+    sections = []
+    for i in range(count):
+        virtual_size, virtual_address, raw_size, raw_offset = struct.unpack_from("<IIII", data, table + 40 * i + 8)
+        sections.append((virtual_address, virtual_size, raw_offset, raw_size))
+    import_rva = struct.unpack_from("<I", data, opt + 96 + 1 * 8)[0]
+    names = []
+    offset = rva_to_offset(data, sections, import_rva) if import_rva else None
+    while offset is not None:
+        name_rva = struct.unpack_from("<I", data, offset + 12)[0]
+        if name_rva == 0:
+            break
+        name_offset = rva_to_offset(data, sections, name_rva)
+        names.append(data[name_offset:data.index(b"\0", name_offset)].decode("ascii"))
+        offset += 20
+    return names
 
 
 def problems(path):
@@ -37,6 +71,9 @@ def problems(path):
         found.append("no base relocation directory")
     if stamp != 0:
         found.append("time stamp %#x in the file header" % stamp)
+    for dll in imported_dlls(data, opt, coff):
+        if dll.lower() not in SYSTEM_DLLS:
+            found.append("imports %s, which Windows does not have" % dll)
     if b"stack smashing detected" not in data:
         found.append("stack protector not linked in")
     return found
@@ -49,7 +86,7 @@ def main():
         for issue in issues:
             print("%s: %s" % (path, issue))
         if not issues:
-            print("%s: DEP, ASLR, relocations, stack protector, no time stamp" % path)
+            print("%s: system DLLs only, DEP, ASLR, relocations, stack protector, no time stamp" % path)
         failed = failed or bool(issues)
     return 1 if failed else 0
 

@@ -180,25 +180,31 @@ TEST_F(Uninstall, RemovesEverythingTheLogNames) {
     ExpectRegistryGone();
 
     // The copy that did this asked to be deleted at the next start of the
-    // system, from the temporary directory.
-    HKEY session;
-    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Control\\Session Manager", 0, KEY_READ,
-                            &session),
-              ERROR_SUCCESS);
-    // Each run of the tests adds its copies to the value: it grows with the prefix.
-    DWORD size = 0;
-    LONG read = RegQueryValueExA(session, "PendingFileRenameOperations", nullptr, nullptr, nullptr, &size);
-    std::vector<char> pending(size + 1);
-    if (read == ERROR_SUCCESS)
-        read = RegQueryValueExA(session, "PendingFileRenameOperations", nullptr, nullptr, (BYTE*)pending.data(), &size);
-    RegCloseKey(session);
-    ASSERT_EQ(read, ERROR_SUCCESS);
-    std::string names(pending.data(), size);
+    // system, from the temporary directory. It asks last, after it removed
+    // the directory, so the value is waited for. Each run of the tests adds
+    // its copies to the value: it grows with the prefix.
     char temp[MAX_PATH];
     GetTempPathA(sizeof temp, temp);
     char longTemp[MAX_PATH];
     GetLongPathNameA(temp, longTemp, sizeof longTemp);
-    EXPECT_TRUE(Contains(names, std::string(longTemp) + "Uni")) << longTemp;
+    std::string names;
+    bool asked = e2e::WaitUntil([&] {
+        HKEY session;
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Control\\Session Manager", 0, KEY_READ,
+                          &session) != ERROR_SUCCESS)
+            return false;
+        DWORD size = 0;
+        LONG read = RegQueryValueExA(session, "PendingFileRenameOperations", nullptr, nullptr, nullptr, &size);
+        std::vector<char> pending(size + 1);
+        if (read == ERROR_SUCCESS)
+            read = RegQueryValueExA(session, "PendingFileRenameOperations", nullptr, nullptr, (BYTE*)pending.data(),
+                                    &size);
+        RegCloseKey(session);
+        if (read != ERROR_SUCCESS) return false;
+        names.assign(pending.data(), size);
+        return Contains(names, std::string(longTemp) + "Uni");
+    });
+    EXPECT_TRUE(asked) << longTemp << " not in " << names;
 
     // A second run of the same entry finds no program to start.
     e2e::Process again;
