@@ -20,6 +20,30 @@ constexpr int ICON_ADVANCE = 20; // the icon and the space after it
 ListBinding listBinding;
 ComboBinding comboBinding;
 
+// The common controls library is loaded the first time an icon is drawn, not
+// at start-up: only the directory chooser draws icons, and loading it
+// registers some twenty window classes that the wizard never uses. It is
+// loaded by its full path in the system directory, never found through the
+// search path, which starts in the directory the installer was started from.
+using ImageListDrawFunction = BOOL(WINAPI*)(HIMAGELIST, int, HDC, int, int, UINT);
+ImageListDrawFunction imageListDraw;
+bool imageListDrawLookedUp;
+
+void DrawImageListIcon(HIMAGELIST images, int icon, HDC dc, int x, int y) {
+    if (!imageListDrawLookedUp) {
+        imageListDrawLookedUp = true;
+        char path[MAX_PATH];
+        UINT n = GetSystemDirectoryA(path, MAX_PATH);
+        if (n != 0 && n < MAX_PATH && AppendTextWhole(path, sizeof path, "\\comctl32.dll")) {
+            HMODULE library = LoadLibraryA(path);
+            if (library) imageListDraw = (ImageListDrawFunction)(void*)GetProcAddress(library, "ImageList_Draw");
+        }
+    }
+    // Without the library no icon is drawn, as for an icon the shell could
+    // not give; the name is drawn all the same.
+    if (imageListDraw) imageListDraw(images, icon, dc, x, y, ILD_TRANSPARENT);
+}
+
 bool IsFromControl(WPARAM wParam, int32_t controlId) {
     return (wParam & 0xFFFF) == ((uint32_t)controlId & 0xFFFF);
 }
@@ -71,7 +95,7 @@ void DrawMarkup(const DRAWITEMSTRUCT* item, const char* text, size_t argumentSiz
                 const char* rest = ScanDecimal(argument, &handle);
                 if (rest && ScanDecimal(rest, &icon)) {
                     int y = (box.top + box.bottom - ICON_SIZE) / 2;
-                    ImageList_Draw((HIMAGELIST)(intptr_t)handle, icon, dc, x, y, ILD_TRANSPARENT);
+                    DrawImageListIcon((HIMAGELIST)(intptr_t)handle, icon, dc, x, y);
                 }
                 x += ICON_ADVANCE;
                 break;
