@@ -25,10 +25,13 @@ wine_env_start() {
         wineboot -i >/dev/null 2>&1 || true
         wineserver -w
     fi
-    # Without a window manager (Xvfb), Wine waits about 2 s for one whenever
-    # a captioned window is destroyed; unmanaged windows close at once.
-    if ! grep -q '"Managed"="N"' "$WINEPREFIX/user.reg" 2>/dev/null; then
-        wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 || true
+    # On our own Xvfb there is no window manager, and Wine then waits about
+    # 2 s for one whenever a captioned window is destroyed; unmanaged windows
+    # close at once. On the user's display the window manager frames them.
+    managed=Y
+    [ -n "$XVFB_PID" ] && managed=N
+    if ! grep -q "\"Managed\"=\"$managed\"" "$WINEPREFIX/user.reg" 2>/dev/null; then
+        wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d "$managed" /f >/dev/null 2>&1 || true
         wineserver -w
     fi
     wineserver -p
