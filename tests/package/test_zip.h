@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 #include "tests/common/system_message.h"
+#include "tests/common/test_files.h"
 
 struct TestEntry {
     std::string name;
@@ -151,26 +152,6 @@ inline std::string ResourceBytes(const char* name, const char* type) {
 }
 
 //--- test directories
-
-inline void RemoveTree(const std::string& path) {
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((path + "\\*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            std::string name = found.cFileName;
-            if (name == "." || name == "..") continue;
-            std::string full = path + "\\" + name;
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                RemoveTree(full);
-            } else {
-                SetFileAttributesA(full.c_str(), FILE_ATTRIBUTE_NORMAL);
-                DeleteFileA(full.c_str());
-            }
-        } while (FindNextFileA(search, &found));
-        FindClose(search);
-    }
-    RemoveDirectoryA(path.c_str());
-}
 
 // C:\tests\package\<name>, empty.
 inline std::string FreshDirectory(const std::string& name) {

@@ -11,6 +11,7 @@
 #include "sysops/files.h"
 #include "sysops/status.h"
 #include "tests/common/system_message.h"
+#include "tests/common/test_files.h"
 
 namespace {
 
@@ -18,26 +19,6 @@ namespace {
 std::string Described(const char* operation, const std::string& detail) {
     return SystemMessage(errorRecord.code) + "(" + operation + ") (" + std::to_string(errorRecord.code) + ") (" +
            detail + ")";
-}
-
-void RemoveTree(const std::string& path) {
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((path + "\\*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            std::string name = found.cFileName;
-            if (name == "." || name == "..") continue;
-            std::string child = path + "\\" + name;
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                RemoveTree(child);
-            } else {
-                SetFileAttributesA(child.c_str(), FILE_ATTRIBUTE_NORMAL);
-                DeleteFileA(child.c_str());
-            }
-        } while (FindNextFileA(search, &found));
-        FindClose(search);
-    }
-    RemoveDirectoryA(path.c_str());
 }
 
 void PutFile(const std::string& path, const std::string& data) {
