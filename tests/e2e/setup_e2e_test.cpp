@@ -320,6 +320,39 @@ TEST_F(SetupTest, CancelAsksAndYesEndsTheProgram) {
     }
 }
 
+// The caption's close box of the main window asks as Cancel does, while a
+// page waits: No leaves the page as it was (and asks nothing more), Yes ends
+// the program with exit code 0.
+TEST_F(SetupTest, ClosingTheMainWindowAsksToStop) {
+    Start();
+    HWND page = Page(WELCOME);
+    ASSERT_NE(page, nullptr);
+    Leave(page, IDOK);
+    page = Page(LICENCE);
+    ASSERT_NE(page, nullptr);
+    Leave(page, LICENCE);
+    page = Page(DIRECTORY);
+    ASSERT_NE(page, nullptr);
+    std::string path = ReadControlText(page, DIRECTORY_PATH);
+
+    for (int answer : {IDNO, IDYES}) {
+        SCOPED_TRACE(answer == IDNO ? "No" : "Yes");
+        ASSERT_TRUE(PostMessageA(setup.main, WM_SYSCOMMAND, SC_CLOSE, 0));
+        HWND box = WaitForMessageBox(setup.process.id);
+        ASSERT_NE(box, nullptr) << "closing asked nothing";
+        EXPECT_EQ(MessageBoxText(box), "Do you want to stop installation?");
+        ASSERT_TRUE(AnswerMessageBox(box, answer));
+        if (answer == IDYES) break;
+        Sleep(300);
+        EXPECT_EQ(FindTopWindow(setup.process.id, "#32770", nullptr), nullptr) << "a second question";
+        EXPECT_EQ(FindChildWith(setup.main, "Install", DIRECTORY), page);
+        EXPECT_TRUE(IsEnabled(page));
+        EXPECT_EQ(ReadControlText(page, DIRECTORY_PATH), path);
+    }
+    ExpectExit(0);
+    EXPECT_TRUE(NothingInstalled());
+}
+
 // A directory below an existing file cannot be made: code 3 with the path.
 class FailingInstall : public SetupTest {
 protected:
