@@ -3,7 +3,7 @@
 # missing, quietly. Safe to run again.
 set -eu
 
-packages="cmake make python3 g++-mingw-w64-i686 binutils-mingw-w64-i686 libz-mingw-w64-dev
+packages="cmake make python3 git g++-mingw-w64-i686 binutils-mingw-w64-i686 libz-mingw-w64-dev
 wine wine32:i386 wine64 xvfb xauth x11-utils googletest wfrench imagemagick"
 
 missing=""
