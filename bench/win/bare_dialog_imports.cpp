@@ -1,10 +1,9 @@
 // bare_dialog_imports.cpp -- the bare dialog with the installer's start-up
-// load: the same DLL imports (common controls, shell, COM, registry, zlib),
-// COM initialised, and the stack protector's start-up. Set beside the bare
+// load: the same DLL imports (shell, COM, registry, GDI; zlib linked in), COM
+// initialised, and the installer's own stack guard (from the sysops library). Set beside the bare
 // dialog, it shows how much of the installer's first-window time and memory
 // is the price of what it links rather than of what it does.
 #include <windows.h>
-#include <commctrl.h>
 #include <objbase.h>
 #include <shlobj.h>
 #include <zlib.h>
@@ -35,7 +34,7 @@ static void TouchImports(const char* commandLine) {
     strncpy(copy, commandLine, sizeof copy - 1);
     copy[sizeof copy - 1] = 0;
     if (copy[0] != '\x01') return;
-    ImageList_Draw(nullptr, 0, nullptr, 0, 0, 0);
+    GetStockObject(DEFAULT_GUI_FONT);
     LPITEMIDLIST list = nullptr;
     SHGetSpecialFolderLocation(nullptr, CSIDL_PROGRAM_FILES, &list);
     HKEY key;
