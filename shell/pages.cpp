@@ -28,6 +28,22 @@ static LRESULT ClosePageWith(Status result) {
     return 0;
 }
 
+// The Licence and Ready pages end on a forward button or Back and ask on
+// Cancel; they differ only in the ids of those buttons.
+static LRESULT HandleForwardOrBack(HWND window, UINT message, WPARAM wParam, LPARAM lParam, int forwardId,
+                                   int backId) {
+    if (IsControlCommand(message, lParam)) {
+        int id = LOWORD(wParam);
+        if (id == forwardId) return ClosePageWith(STATUS_SUCCESS);
+        if (id == backId) return ClosePageWith(STATUS_BACK);
+        if (id == IDCANCEL) {
+            ConfirmCancel(pageWindow);
+            return 0;
+        }
+    }
+    return DefDlgProcA(window, message, wParam, lParam);
+}
+
 // The three prompt pages differ only in their template, their handler and
 // the ids of their three texts; the forward button has the focus.
 static Status RunPromptPage(const char* templateName, PageHandler handler, const int (&ids)[3], const char* text1,
@@ -101,20 +117,7 @@ Status ShowLicencePage(const char* heading, const char* footer, const char* lice
 // The page has no default button and knows no id 1: Enter in the text does
 // not agree on the user's behalf.
 LRESULT LicenceProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (IsControlCommand(message, lParam)) {
-        switch (LOWORD(wParam)) {
-        case ID_LICENCE_AGREE:
-            return ClosePageWith(STATUS_SUCCESS);
-        case ID_LICENCE_BACK:
-            return ClosePageWith(STATUS_BACK);
-        case IDCANCEL:
-            ConfirmCancel(pageWindow);
-            return 0;
-        default:
-            break;
-        }
-    }
-    return DefDlgProcA(window, message, wParam, lParam);
+    return HandleForwardOrBack(window, message, wParam, lParam, ID_LICENCE_AGREE, ID_LICENCE_BACK);
 }
 
 //--- Directory
@@ -178,20 +181,7 @@ Status ShowPrompt2(const char* text1, const char* text2, const char* text3) {
 }
 
 LRESULT Prompt2Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (IsControlCommand(message, lParam)) {
-        switch (LOWORD(wParam)) {
-        case IDOK:
-            return ClosePageWith(STATUS_SUCCESS);
-        case ID_PROMPT2_BACK:
-            return ClosePageWith(STATUS_BACK);
-        case IDCANCEL:
-            ConfirmCancel(pageWindow);
-            return 0;
-        default:
-            break;
-        }
-    }
-    return DefDlgProcA(window, message, wParam, lParam);
+    return HandleForwardOrBack(window, message, wParam, lParam, IDOK, ID_PROMPT2_BACK);
 }
 
 //--- Prompt3 (finish): no Back and no Cancel
