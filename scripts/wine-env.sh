@@ -1,7 +1,7 @@
 # Sourced by the scripts: a 32-bit Wine prefix inside the build tree, one
 # wineserver kept alive for the whole run, and a virtual display when none is
-# set. Everything started here is stopped by wine_env_stop, by process id.
-# Needs BUILD_DIR.
+# set, on a display number that Xvfb chooses itself. Everything started here
+# is stopped by wine_env_stop, by process id. Needs BUILD_DIR.
 
 export WINEPREFIX="$BUILD_DIR/wineprefix"
 export WINEARCH=win32
@@ -12,13 +12,27 @@ XVFB_PID=""
 wine_env_start() {
     mkdir -p "$BUILD_DIR"
     if [ -z "${DISPLAY:-}" ]; then
-        n=90
-        while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
-        Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+        # Xvfb picks a free display itself and writes its number once it
+        # accepts connections. A lock file in /tmp would only show servers of
+        # this mount namespace, while the abstract X socket is shared by the
+        # whole network namespace, so two runs in different roots could both
+        # take the same number.
+        displayfile="$BUILD_DIR/.xvfb-display"
+        rm -f "$displayfile"
+        Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$displayfile" >/dev/null 2>&1 &
         XVFB_PID=$!
-        export DISPLAY=":$n"
         i=0
-        while [ ! -e "/tmp/.X11-unix/X$n" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
+        while ! grep -q '^[0-9][0-9]*$' "$displayfile" 2>/dev/null && [ $i -lt 100 ]; do
+            if ! kill -0 "$XVFB_PID" 2>/dev/null; then break; fi
+            sleep 0.1
+            i=$((i + 1))
+        done
+        n=$(head -n 1 "$displayfile" 2>/dev/null || true)
+        if [ -z "$n" ]; then
+            echo "Xvfb did not report a display" >&2
+            return 1
+        fi
+        export DISPLAY=":$n"
     fi
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
         echo "creating Wine prefix $WINEPREFIX"
