@@ -60,8 +60,11 @@ static Status ExtractAndRecord(Status status, const char* entryName, const char*
 
 // The install group: every step runs only while the ones before it succeeded,
 // and nothing done before a failure is undone. A Retry runs the whole group
-// again, so each step must be harmless to repeat.
+// again, so each step must be harmless to repeat. The record starts empty on
+// every run: install.log names what the run that succeeds did, at its path,
+// once, and not what an earlier attempt did there or elsewhere.
 static Status RunInstallSteps(const char* installPath) {
+    ClearInstallRecord();
     char uninstallString[REGISTRY_VALUE_SIZE];
     Status status = CheckInstallPath(installPath);
     if (status == STATUS_SUCCESS) status = ComposeUninstallString(installPath, uninstallString, sizeof uninstallString);

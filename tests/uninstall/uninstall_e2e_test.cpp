@@ -16,7 +16,8 @@ namespace {
 const std::string ROOT = "C:\\uninst-e2e";
 const std::string DIR = ROOT + "\\Tamberlyn Dizedudeviro";
 const std::string OUTSIDE = ROOT + "\\outside";
-const std::string LOCATION_KEY = "Software\\Tamberlyn\\Dizedudeviro";
+const std::string MAKER_KEY = "Software\\Tamberlyn";
+const std::string LOCATION_KEY = MAKER_KEY + "\\Dizedudeviro";
 const std::string UNINSTALL_KEY = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TamberlynDictionaries";
 const std::string VICTIM_KEY = "Software\\UninstTest\\Victim";
 const char* const ENTRY_VALUES[] = {"DisplayName", "UninstallString", "Contact", "Publisher", "HelpLink",
@@ -152,7 +153,7 @@ protected:
     void SetUp() override {
         e2e::RemoveTree(ROOT);
         e2e::DeleteRegistryKey(HKEY_LOCAL_MACHINE, UNINSTALL_KEY);
-        e2e::DeleteRegistryKey(HKEY_LOCAL_MACHINE, LOCATION_KEY);
+        e2e::DeleteRegistryKey(HKEY_LOCAL_MACHINE, MAKER_KEY);
         e2e::DeleteRegistryKey(HKEY_LOCAL_MACHINE, "Software\\UninstTest");
         ASSERT_FALSE(e2e::FileExists(ROOT));
     }
@@ -345,6 +346,125 @@ TEST_F(Uninstall, UnusableLogRemovesNothing) {
 }
 
 #ifdef SETUP_EXE
+// setup.exe driven page by page, as a person would; the helpers assert, so
+// callers wrap them in ASSERT_NO_FATAL_FAILURE.
+class SetupThenUninstall : public Uninstall {
+protected:
+    void TearDown() override {
+        e2e::EndProcess(&setup);
+        e2e::DeleteRegistryKey(HKEY_LOCAL_MACHINE, MAKER_KEY);
+        Uninstall::TearDown();
+    }
+
+    void StartSetup() {
+        ASSERT_TRUE(e2e::StartProcess("\"" + FromUnix(SETUP_EXE) + "\"", &setup));
+        main = e2e::WaitForTopWindow(setup.id, "Install", nullptr);
+        ASSERT_TRUE(main);
+    }
+
+    HWND Page(int controlId, DWORD timeoutMs = e2e::WAIT_MS) {
+        HWND page = e2e::WaitForChildWith(main, "Install", controlId, timeoutMs);
+        EXPECT_TRUE(page) << "no page with control " << controlId;
+        return page;
+    }
+
+    // Presses the button and waits until its page is gone.
+    void Press(HWND page, int button) {
+        ASSERT_TRUE(page && e2e::ClickButton(page, button)) << "button " << button;
+        ASSERT_TRUE(e2e::WaitForGone(page)) << "the page stayed after button " << button;
+    }
+
+    void ContinueInto(HWND directoryPage, const std::string& dir) {
+        ASSERT_TRUE(directoryPage && e2e::SetControlText(directoryPage, ID_DIRECTORY_PATH, dir));
+        Press(directoryPage, IDOK);
+        Press(Page(ID_PROMPT2_BACK), IDOK);
+    }
+
+    void InstallInto(const std::string& dir) {
+        Press(Page(ID_PROMPT1_TEXT1), IDOK);
+        Press(Page(ID_LICENCE_AGREE), ID_LICENCE_AGREE);
+        ContinueInto(Page(ID_DIRECTORY_PATH), dir);
+    }
+
+    HWND ErrorPage() {
+        HWND error = e2e::WaitForTopWindow(setup.id, "Install", "An error occured during installation", 30000);
+        EXPECT_TRUE(error) << "no error page";
+        return error;
+    }
+
+    void Finish() {
+        HWND page = Page(ID_PROMPT3_TEXT2, 30000);
+        Press(page, IDOK);
+        DWORD exitCode = 99;
+        EXPECT_TRUE(e2e::WaitForExit(setup, e2e::WAIT_MS, &exitCode));
+        EXPECT_EQ(exitCode, 0u);
+        e2e::EndProcess(&setup);
+    }
+
+    e2e::Process setup;
+    HWND main = nullptr;
+};
+
+// The maker's key made volatile, as no installer makes it: the install
+// location, a key below it that is not volatile, then cannot be created
+// (code 1021). Every step before that one succeeds.
+void MakeVolatileMakerKey() {
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, MAKER_KEY.c_str(), 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS,
+                              nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+}
+
+// An attempt at one path that fails after it made that directory and wrote
+// its files, then Back to the Directory page and an install at another
+// path: the log names only what the install at the second path did, each
+// line once, and the uninstaller removes all of it without a complaint.
+TEST_F(SetupThenUninstall, AFailedAttemptElsewhereLeavesNothingInTheLog) {
+    const std::string first = ROOT + "\\First attempt";
+    ASSERT_NO_FATAL_FAILURE(MakeVolatileMakerKey());
+    ASSERT_NO_FATAL_FAILURE(StartSetup());
+    ASSERT_NO_FATAL_FAILURE(InstallInto(first));
+    HWND error = ErrorPage();
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(Contains(e2e::ReadControlText(error, ID_ERROR_TEXT), "(1021)"));
+    EXPECT_TRUE(e2e::FileExists(first + "\\Uninstall.exe")) << "the attempt did not get as far as meant";
+    ASSERT_TRUE(e2e::DeleteRegistryKey(HKEY_LOCAL_MACHINE, MAKER_KEY));
+    ASSERT_NO_FATAL_FAILURE(Press(error, ID_ERROR_BACK));
+    ASSERT_NO_FATAL_FAILURE(Press(Page(ID_PROMPT2_BACK), ID_PROMPT2_BACK));
+    ASSERT_NO_FATAL_FAILURE(ContinueInto(Page(ID_DIRECTORY_PATH), DIR));
+    ASSERT_NO_FATAL_FAILURE(Finish());
+
+    std::string log;
+    ASSERT_TRUE(e2e::ReadWholeFile(DIR + "\\install.log", &log));
+    EXPECT_FALSE(Contains(log, first)) << log;
+    EXPECT_EQ(log, InstallerLines(DIR));
+
+    UninstallRun run = RunUninstaller(UninstallString(), IDYES);
+    EXPECT_EQ(run.exitCode, 0u) << run.message;
+    EXPECT_TRUE(WaitUntilGone(DIR));
+    EXPECT_TRUE(e2e::FileExists(first + "\\French.dic")) << "not the uninstaller's to remove";
+}
+
+// A Retry at the same path after the same failure writes each line once.
+TEST_F(SetupThenUninstall, RetryRecordsEachLineOnce) {
+    ASSERT_NO_FATAL_FAILURE(MakeVolatileMakerKey());
+    ASSERT_NO_FATAL_FAILURE(StartSetup());
+    ASSERT_NO_FATAL_FAILURE(InstallInto(DIR));
+    HWND error = ErrorPage();
+    ASSERT_TRUE(error);
+    ASSERT_TRUE(e2e::DeleteRegistryKey(HKEY_LOCAL_MACHINE, MAKER_KEY));
+    ASSERT_NO_FATAL_FAILURE(Press(error, IDOK));
+    ASSERT_NO_FATAL_FAILURE(Finish());
+
+    std::string log;
+    ASSERT_TRUE(e2e::ReadWholeFile(DIR + "\\install.log", &log));
+    EXPECT_EQ(log, InstallerLines(DIR));
+    UninstallRun run = RunUninstaller(UninstallString(), IDYES);
+    EXPECT_EQ(run.exitCode, 0u) << run.message;
+    EXPECT_TRUE(WaitUntilGone(DIR));
+}
+
 // The whole round: setup.exe installs into a directory of our choosing,
 // writes install.log, and the uninstall entry it registers removes it all.
 TEST_F(Uninstall, RemovesWhatSetupInstalled) {
