@@ -1,5 +1,5 @@
 #!/bin/sh
-# Installs what the build and the tests need on Debian 12, only what is
+# Installs what the build and the tests need on Debian 12 or 13, only what is
 # missing, quietly. Safe to run again.
 set -eu
 

@@ -14,6 +14,7 @@
 #include "chooser/paths.h"
 #include "shell/host.h"
 #include "tests/chooser/fixture.h"
+#include "tests/common/hidden_directory.h"
 
 namespace {
 
@@ -140,7 +141,8 @@ std::string Name(const std::string& path) {
 
 TEST_F(ChooserDialog, OpensAtTheLongestPrefixThatExists) {
     TempTree tree;
-    for (const char* name : {"gamma", "Beta", "_tmp", "alpha", "locked", ".hidden"}) tree.Directory(name);
+    for (const char* name : {"gamma", "Beta", "_tmp", "alpha", "locked"}) tree.Directory(name);
+    ASSERT_NE("", MakeHiddenDirectory(tree.root, "hidden")) << "no hidden directory";
     tree.File("file.txt");
     SetFileAttributesA(tree.Path("locked").c_str(), FILE_ATTRIBUTE_READONLY);
     std::string typed = tree.root + "\\Some\\Where";

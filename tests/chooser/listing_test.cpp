@@ -3,12 +3,14 @@
 #include <windows.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "chooser/listing.h"
 #include "sysops/files.h"
 #include "tests/chooser/fixture.h"
+#include "tests/common/hidden_directory.h"
 
 namespace {
 
@@ -32,18 +34,26 @@ void List(Listing* listing, const std::string& path, uint32_t flags) {
     SortListingByName(listing->count, listing->names, listing->entries);
 }
 
-// _tmp, alpha, Beta, gamma, a read-only directory, a hidden one (Wine keeps
-// no hidden attribute on this file system, but reports names that begin with
-// a dot as hidden) and a file.
-void MakeMixedTree(TempTree* tree) {
-    for (const char* name : {"gamma", "Beta", "_tmp", "alpha", "locked", ".hidden"}) tree->Directory(name);
+// _tmp, alpha, Beta, gamma, a read-only directory, a hidden one and a file.
+// Returns the hidden directory's name.
+std::string MakeMixedTree(TempTree* tree) {
+    for (const char* name : {"gamma", "Beta", "_tmp", "alpha", "locked"}) tree->Directory(name);
     tree->File("file.txt");
-    ASSERT_TRUE(SetFileAttributesA(tree->Path("locked").c_str(), FILE_ATTRIBUTE_READONLY));
+    EXPECT_TRUE(SetFileAttributesA(tree->Path("locked").c_str(), FILE_ATTRIBUTE_READONLY));
+    return MakeHiddenDirectory(tree->root, "hidden");
+}
+
+// NAMES with the hidden directory where it sorts: a dot-name before every
+// other name of the tree, "hidden" between "gamma" and "locked".
+std::vector<std::string> WithHidden(std::vector<std::string> names, const std::string& hidden) {
+    names.insert(hidden[0] == '.' ? names.begin() : std::find(names.begin(), names.end(), "locked"), hidden);
+    return names;
 }
 
 TEST(ListDirectory, FiltersAndSortsCaseInsensitively) {
     TempTree tree;
-    MakeMixedTree(&tree);
+    std::string hidden = MakeMixedTree(&tree);
+    ASSERT_NE("", hidden) << "no hidden directory";
     DWORD locked = GetFileAttributesA(tree.Path("locked").c_str());
     ASSERT_NE(INVALID_FILE_ATTRIBUTES, locked);
     bool readOnlyKept = (locked & FILE_ATTRIBUTE_READONLY) != 0;
@@ -53,13 +63,13 @@ TEST(ListDirectory, FiltersAndSortsCaseInsensitively) {
         uint32_t flags;
         std::vector<std::string> expected;
     } cases[] = {
-        {"everything", 0, {".hidden", "_tmp", "alpha", "Beta", "file.txt", "gamma", "locked"}},
-        {"directories only", LIST_DIRS_ONLY, {".hidden", "_tmp", "alpha", "Beta", "gamma", "locked"}},
+        {"everything", 0, WithHidden({"_tmp", "alpha", "Beta", "file.txt", "gamma", "locked"}, hidden)},
+        {"directories only", LIST_DIRS_ONLY, WithHidden({"_tmp", "alpha", "Beta", "gamma", "locked"}, hidden)},
         {"as the chooser lists", LIST_DIRS_ONLY | LIST_SKIP_HIDDEN | LIST_SKIP_SYSTEM,
          {"_tmp", "alpha", "Beta", "gamma", "locked"}},
         {"without read-only ones", LIST_SKIP_READONLY,
-         readOnlyKept ? std::vector<std::string>{".hidden", "_tmp", "alpha", "Beta", "file.txt", "gamma"}
-                      : std::vector<std::string>{".hidden", "_tmp", "alpha", "Beta", "file.txt", "gamma", "locked"}},
+         readOnlyKept ? WithHidden({"_tmp", "alpha", "Beta", "file.txt", "gamma"}, hidden)
+                      : WithHidden({"_tmp", "alpha", "Beta", "file.txt", "gamma", "locked"}, hidden)},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.what);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/e2e/driver.h"
+#include "tests/common/hidden_directory.h"
 #include "tests/common/system_message.h"
 
 using namespace e2e;
@@ -472,9 +473,10 @@ protected:
         SetupTest::SetUp();
         MakeDirectory(WORK_DIR);
         MakeDirectory("C:\\e2e\\tree");
-        for (const char* name : {"gamma", "alpha", "_tmp", "Beta", ".hidden"}) {
+        for (const char* name : {"gamma", "alpha", "_tmp", "Beta"}) {
             MakeDirectory(std::string("C:\\e2e\\tree\\") + name);
         }
+        ASSERT_NE("", MakeHiddenDirectory("C:\\e2e\\tree", "hidden")) << "no hidden directory";
         MakeFile("C:\\e2e\\tree\\afile.txt");
         MakeDirectory("C:\\e2e\\tree\\gamma\\inner");
     }
