@@ -75,8 +75,8 @@ Status FillDirectoryList(const char* path) {
     char component[PATH_SIZE];
     char item[LIST_ITEM_SIZE];
     int32_t level = 0;
-    const char* next = path;
-    while ((next = NextPathComponent(next, component, sizeof component)) != nullptr) {
+    const char* next = FirstPathComponent(path, component, sizeof component);
+    for (; next != nullptr; next = NextPathComponent(next, component, sizeof component)) {
         AppendTextWhole(soFar, sizeof soFar, component);
         if (level == 0) {
             AppendTextWhole(soFar, sizeof soFar, "\\");

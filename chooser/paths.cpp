@@ -2,7 +2,9 @@
 //
 // A drive path begins with a letter, a colon and a backslash (c:\). Its
 // components are the texts between backslashes; component 0 is the drive
-// (c:), and its depth is the number of levels below the drive's root.
+// (c:), and its depth is the number of levels below the drive's root. A
+// network path begins with \\server\share, which is its component 0 as a
+// whole: the chooser walks the share as it walks a drive.
 #include "chooser/paths.h"
 
 #include <string.h>
@@ -10,10 +12,43 @@
 #include "sysops/files.h"
 #include "sysops/format.h"
 
+static bool IsLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
 bool IsDrivePath(const char* path) {
-    char c = path[0];
-    bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-    return letter && path[1] == ':' && path[2] == '\\';
+    return IsLetter(path[0]) && path[1] == ':' && path[2] == '\\';
+}
+
+// The length of the \\server\share at the start of a network path, when a
+// backslash or the end follows the share; 0 for any other path.
+size_t ShareRootLength(const char* path) {
+    if (path[0] != '\\' || path[1] != '\\') return 0;
+    const char* server = path + 2;
+    const char* p = server;
+    while (*p != '\0' && *p != '\\') p++;
+    if (p == server || *p != '\\') return 0;
+    const char* share = p + 1;
+    p = share;
+    while (*p != '\0' && *p != '\\') p++;
+    if (p == share) return 0;
+    return (size_t)(p - path);
+}
+
+// A path the chooser can walk: a drive path, a drive alone (c:), or a
+// network path.
+bool IsFullPath(const char* path) {
+    if (IsLetter(path[0]) && path[1] == ':' && path[2] == '\0') return true;
+    return IsDrivePath(path) || ShareRootLength(path) != 0;
+}
+
+// Where component 0 ends: at the backslash after it, or at the end.
+static const char* FirstComponentEnd(const char* path) {
+    size_t share = ShareRootLength(path);
+    if (share != 0) return path + share;
+    const char* p = path;
+    while (*p != '\0' && *p != '\\') p++;
+    return p;
 }
 
 // Copies the text from `position` up to the next backslash or the end into
@@ -33,10 +68,21 @@ const char* NextPathComponent(const char* position, char* component, size_t capa
     return p == position ? nullptr : p;
 }
 
+// Component 0 into `component` (cut to `capacity`), the whole \\server\share
+// of a network path included; returns where the next component starts, as
+// NextPathComponent does.
+const char* FirstPathComponent(const char* path, char* component, size_t capacity) {
+    size_t share = ShareRootLength(path);
+    if (share == 0) return NextPathComponent(path, component, capacity);
+    CopyText(component, capacity, path);
+    if (share < capacity) component[share] = '\0';
+    return path[share] == '\\' ? path + share + 1 : path + share;
+}
+
 // The first component with one backslash after it: C:\Program Files gives
-// C:\, an empty path a lone backslash.
+// C:\, \\server\share\a gives \\server\share\, an empty path a lone backslash.
 Status DriveRootOf(const char* path, char* root, size_t capacity) {
-    NextPathComponent(path, root, capacity);
+    FirstPathComponent(path, root, capacity);
     AppendTextWhole(root, capacity, "\\");
     return STATUS_SUCCESS;
 }
@@ -60,11 +106,9 @@ Status PathDepth(const char* path, int32_t* depth) {
 }
 
 // The number of components after the first: the same as PathDepth for a
-// drive path, and for any other path (relative, or from the root of the
-// current drive) the same count of levels below its first component, so the
-// chooser can walk such a path up and down too.
+// drive path, and for a network path the levels below its share.
 int32_t ComponentDepth(const char* path) {
-    return CountInnerSeparators(path);
+    return CountInnerSeparators(FirstComponentEnd(path));
 }
 
 // Where component n begins: the start of the path for 0, else the position
@@ -73,7 +117,7 @@ int32_t ComponentDepth(const char* path) {
 const char* ComponentStart(const char* path, int32_t n) {
     if (n <= 0) return path;
     int32_t seen = 0;
-    const char* p = path;
+    const char* p = FirstComponentEnd(path);
     for (; *p != '\0'; p++) {
         if (*p == '\\' && p[1] != '\0' && ++seen == n) return p + 1;
     }
@@ -104,13 +148,16 @@ static void AppendExistingComponents(char* destination, const char* next) {
 
 // Reduces a typed path to its longest prefix that exists (a file counts as
 // found). The first component and its backslash stay whether they exist or
-// not, so a drive letter without a drive is kept; an empty result becomes
-// c:\. `destination` holds PATH_SIZE bytes; a component that would not fit
-// ends the reduction as a missing one does.
+// not, so a drive letter without a drive, or a share that cannot be reached,
+// is kept. A text that is not a full path (relative, or from the root of the
+// current drive) is not walked: it would make the chooser hand back a path
+// that is no place of its own, or "\". It and an empty result become c:\.
+// `destination` holds PATH_SIZE bytes; a component that would not fit ends
+// the reduction as a missing one does.
 Status NormaliseInitialPath(char* destination, const char* path) {
     destination[0] = '\0';
     char component[PATH_SIZE];
-    const char* next = NextPathComponent(path, component, sizeof component);
+    const char* next = IsFullPath(path) ? FirstPathComponent(path, component, sizeof component) : nullptr;
     if (next && strlen(component) + 2 <= PATH_SIZE) {
         CopyText(destination, PATH_SIZE, component);
         AppendTextWhole(destination, PATH_SIZE, "\\");

@@ -9,7 +9,10 @@
 #include "sysops/status.h"
 
 bool IsDrivePath(const char* path);
+size_t ShareRootLength(const char* path);
+bool IsFullPath(const char* path);
 const char* NextPathComponent(const char* position, char* component, size_t capacity);
+const char* FirstPathComponent(const char* path, char* component, size_t capacity);
 Status DriveRootOf(const char* path, char* root, size_t capacity);
 Status PathDepth(const char* path, int32_t* depth);
 int32_t ComponentDepth(const char* path);

@@ -5,6 +5,7 @@
 #include <string.h>
 #include <windows.h>
 
+#include "chooser/paths.h"
 #include "sysops/format.h"
 #include "sysops/registry.h"
 
@@ -21,10 +22,21 @@ static_assert(2 * INSTALL_PATH_MAX + UNINSTALL_STRING_EXTRA <= REGISTRY_VALUE_SI
 static_assert(2 * (INSTALL_PATH_MAX + 1) + UNINSTALL_STRING_EXTRA > REGISTRY_VALUE_SIZE - 1);
 static_assert(INSTALL_PATH_MAX + sizeof "\\Uninstall.exe" - 1 <= MAX_PATH - 1);
 
+// A full path: a drive letter, a colon and a backslash, or \\server\share\.
+// Anything else (Dict, \Dict, C:Dict) is read against the current directory
+// or drive, which the system's program list does not share when it starts the
+// uninstaller.
+static bool IsFullInstallPath(const char* installPath) {
+    if (IsDrivePath(installPath)) return true;
+    size_t share = ShareRootLength(installPath);
+    return share != 0 && installPath[share] == '\\';
+}
+
 // A path that would be cut somewhere later is refused here, before the first
 // directory is made, so that no half-written installation points elsewhere.
 // An empty path is refused too: the files would otherwise land in the root of
-// the current drive.
+// the current drive, and so is a path that is not a full one. The path comes
+// last in that text, so that a long one is what the record cuts.
 Status CheckInstallPath(const char* installPath) {
     size_t length = strlen(installPath);
     if (length == 0) {
@@ -36,6 +48,12 @@ Status CheckInstallPath(const char* installPath) {
                                "The install path is too long: it has %u characters, and at most %d are allowed.\r\n"
                                "Go back and choose a shorter path.",
                                static_cast<unsigned>(length), INSTALL_PATH_MAX);
+    }
+    if (!IsFullInstallPath(installPath)) {
+        return RecordErrorText(ERROR_BAD_PATHNAME,
+                               "The install path is not a full path. Go back and choose a full path such as "
+                               "C:\\Dictionaries.\r\nThe path given was: %s",
+                               installPath);
     }
     return STATUS_SUCCESS;
 }

@@ -214,6 +214,35 @@ TEST_F(ChooserDialog, DoubleClicksWalkUpAndDown) {
     }
 }
 
+// \\chooser\share is a directory of the prefix (see CMakeLists.txt). The
+// share stays whole as the first item: going up stops at its root, never at
+// "\", and OK hands back a path on the share.
+TEST_F(ChooserDialog, WalksAShareAsItWalksADrive) {
+    const std::string share = "\\\\chooser\\share";
+    const std::string a = share + "\\a", b = a + "\\b";
+    ASSERT_TRUE(CreateDirectoryA(a.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS) << a;
+    ASSERT_TRUE(CreateDirectoryA(b.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS) << b;
+
+    Open(b + "\\missing");
+    EXPECT_EQ(b, currentPath);
+    EXPECT_EQ(2, currentDepth);
+    EXPECT_EQ((std::vector<std::string>{"0:" + share + "\\", "8:a", "16:b"}), Items());
+    DoubleClick(0);
+    EXPECT_EQ(share + "\\", currentPath);
+    EXPECT_EQ(0, currentDepth);
+    EXPECT_EQ(0, Selection());
+    EXPECT_EQ((std::vector<std::string>{"0:" + share + "\\", "8:a"}), Items());
+    DoubleClick(1);
+    EXPECT_EQ(a, currentPath);
+    EXPECT_EQ(1, Selection());
+    EXPECT_EQ((std::vector<std::string>{"0:" + share + "\\", "8:a", "16:b"}), Items());
+    Press(IDOK);
+    EXPECT_EQ(a, chosen.path);
+
+    RemoveDirectoryA(b.c_str());
+    RemoveDirectoryA(a.c_str());
+}
+
 TEST_F(ChooserDialog, NotificationsFromTheListBox) {
     TempTree tree;
     tree.Directory("alpha");

@@ -66,6 +66,50 @@ TEST(PathOperations, ComponentStartFindsEachLevel) {
     EXPECT_EQ(1, ComponentDepth("rel\\a\\"));
 }
 
+// The chooser's view of a path: component 0 (a whole \\server\share for a
+// network path), the root shown for it, the levels below it and where each
+// level starts.
+struct WalkCase {
+    const char* path;
+    std::vector<std::string> components;
+    const char* root;
+    int32_t depth;
+    std::vector<std::string> levels;  // the text from ComponentStart(path, n), n = 1 .. depth
+};
+
+std::vector<std::string> WalkedComponents(const char* path) {
+    std::vector<std::string> parts;
+    char component[PATH_SIZE];
+    const char* p = FirstPathComponent(path, component, sizeof component);
+    for (; p != nullptr; p = NextPathComponent(p, component, sizeof component)) parts.push_back(component);
+    return parts;
+}
+
+TEST(PathOperations, AShareIsOneComponent) {
+    const WalkCase cases[] = {
+        {"\\\\srv\\sh\\a\\b", {"\\\\srv\\sh", "a", "b"}, "\\\\srv\\sh\\", 2, {"a\\b", "b"}},
+        {"\\\\srv\\sh\\a", {"\\\\srv\\sh", "a"}, "\\\\srv\\sh\\", 1, {"a"}},
+        {"\\\\srv\\sh\\", {"\\\\srv\\sh"}, "\\\\srv\\sh\\", 0, {}},
+        {"\\\\srv\\sh", {"\\\\srv\\sh"}, "\\\\srv\\sh\\", 0, {}},
+        {"c:\\a\\b", {"c:", "a", "b"}, "c:\\", 2, {"a\\b", "b"}},
+        {"c:\\", {"c:"}, "c:\\", 0, {}},
+        // Not shares: taken apart as any other path.
+        {"\\\\srv\\", {"", "", "srv"}, "\\", 2, {"\\srv\\", "srv\\"}},
+        {"\\\\\\sh\\a", {"", "", "", "sh", "a"}, "\\", 4, {"\\\\sh\\a", "\\sh\\a", "sh\\a", "a"}},
+    };
+    for (const WalkCase& row : cases) {
+        SCOPED_TRACE(row.path);
+        EXPECT_EQ(row.components, WalkedComponents(row.path));
+        char root[PATH_SIZE];
+        DriveRootOf(row.path, root, sizeof root);
+        EXPECT_STREQ(row.root, root);
+        EXPECT_EQ(row.depth, ComponentDepth(row.path));
+        std::vector<std::string> levels;
+        for (int32_t n = 1; n <= row.depth; n++) levels.push_back(ComponentStart(row.path, n));
+        EXPECT_EQ(row.levels, levels);
+    }
+}
+
 TEST(NormaliseInitialPath, KeepsTheLongestPrefixThatExists) {
     TempTree tree;
     tree.Directory("Program Files");
@@ -82,6 +126,15 @@ TEST(NormaliseInitialPath, KeepsTheLongestPrefixThatExists) {
         {"drive root", "C:\\", "C:\\"},
         {"drive without a drive kept alone", "q:\\x\\y", "q:\\"},
         {"empty text", "", "c:\\"},
+        {"a drive alone", "C:", "C:\\"},
+        {"an unreachable share kept alone", "\\\\nosuchserver\\share\\x", "\\\\nosuchserver\\share\\"},
+        // Not full paths: the chooser does not walk them, so it never hands
+        // back "\" or a path relative to where the program runs.
+        {"the current drive's root", "\\", "c:\\"},
+        {"from the current drive's root", "\\" + base.substr(3), "c:\\"},
+        {"relative", "Program Files", "c:\\"},
+        {"relative to a drive's current directory", "C:Dict", "c:\\"},
+        {"a server without a share", "\\\\srv\\", "c:\\"},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.what);

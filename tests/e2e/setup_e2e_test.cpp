@@ -440,6 +440,72 @@ TEST_F(SetupTest, PathOverTheLimitIsRefusedBeforeAnythingIsWritten) {
     CancelAndAnswer(page, IDYES);
 }
 
+// A path that is not a full one would be read against the directory the
+// program runs in, or the root of its drive: the program runs in C:\e2e
+// here, so each of them would land under C:\e2e or in C:\.
+TEST_F(SetupTest, PathsThatAreNotFullAreRefusedBeforeAnythingIsWritten) {
+    MakeDirectory(WORK_DIR);
+    char testDirectory[MAX_PATH];
+    ASSERT_NE(GetCurrentDirectoryA(sizeof testDirectory, testDirectory), 0u);
+    ASSERT_TRUE(SetCurrentDirectoryA(WORK_DIR));
+    Start();
+    ASSERT_TRUE(SetCurrentDirectoryA(testDirectory));
+    HWND page = ToDirectoryPage();
+    for (const char* path : {"Dict", "\\Dict", "C:Dict"}) {
+        SCOPED_TRACE(path);
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(SetControlText(page, DIRECTORY_PATH, path));
+        Leave(page, IDOK);
+        Leave(Page(READY), IDOK);
+        HWND error = ErrorPage();
+        ASSERT_NE(error, nullptr);
+        EXPECT_EQ(ReadControlText(error, ERROR_TEXT),
+                  std::string("The install path is not a full path. Go back and choose a full path such as "
+                              "C:\\Dictionaries.\r\nThe path given was: ") + path);
+        EXPECT_TRUE(NothingInstalled());
+        EXPECT_FALSE(FileExists("C:\\e2e\\Dict"));
+        EXPECT_FALSE(FileExists("C:\\Dict"));
+        Leave(error, ERROR_BACK);
+        Leave(Page(READY), READY);
+        page = Page(DIRECTORY);
+    }
+    ASSERT_NE(page, nullptr);
+    CancelAndAnswer(page, IDYES);
+    EXPECT_TRUE(NothingInstalled());
+}
+
+// An install location in the registry that the install would refuse is no
+// earlier installation: the Directory page comes, with the default, instead
+// of an error page whose Back could never reach it.
+TEST_F(SetupTest, UnusableRecordedLocationOffersTheDefault) {
+    struct {
+        const char* what;
+        std::string location;
+    } cases[] = {
+        {"relative", "Dict"},
+        {"empty", ""},
+        {"too long", "C:\\" + std::string(250, 'a')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RemoveInstallation();
+        HKEY key;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, LOCATION_KEY, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                                  nullptr),
+                  ERROR_SUCCESS);
+        LONG written = RegSetValueExA(key, "", 0, REG_SZ, reinterpret_cast<const BYTE*>(c.location.c_str()),
+                                      static_cast<DWORD>(c.location.size() + 1));
+        RegCloseKey(key);
+        ASSERT_EQ(written, ERROR_SUCCESS);
+        Start();
+        HWND page = ToDirectoryPage();
+        ASSERT_NE(page, nullptr) << "no Directory page";
+        EXPECT_EQ(ReadControlText(page, DIRECTORY_PATH), DEFAULT_DIR);
+        CancelAndAnswer(page, IDYES);
+        EndProcess(&setup.process);
+    }
+}
+
 //--- the directory chooser
 
 // The markup "\t<indent>\l<image list> <icon>\s<name>" (backslash tokens):

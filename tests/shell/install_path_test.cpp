@@ -18,10 +18,25 @@ struct PathCase {
     const char* textStart;
 };
 
-TEST(CheckInstallPath, RefusesEmptyAndTooLongPaths) {
+const char NOT_FULL[] = "The install path is not a full path. Go back and choose a full path such as C:\\Dictionaries.";
+
+TEST(CheckInstallPath, RefusesEmptyTooLongAndPartialPaths) {
     const PathCase cases[] = {
         {"an ordinary path", "C:\\Program Files\\Tamberlyn\\Dizedudeviro", true, 0, ""},
-        {"one character", "x", true, 0, ""},
+        {"a drive's root", "d:\\", true, 0, ""},
+        {"a share", "\\\\server\\share\\Dict", true, 0, ""},
+        {"a share's root", "\\\\server\\share\\", true, 0, ""},
+        {"one character", "x", false, ERROR_BAD_PATHNAME, NOT_FULL},
+        {"relative", "Dict\\French", false, ERROR_BAD_PATHNAME, NOT_FULL},
+        {"from the current drive's root", "\\Dict", false, ERROR_BAD_PATHNAME, NOT_FULL},
+        {"relative to a drive's current directory", "C:Dict", false, ERROR_BAD_PATHNAME, NOT_FULL},
+        {"a drive alone", "C:", false, ERROR_BAD_PATHNAME, NOT_FULL},
+        {"a share without its backslash", "\\\\server\\share", false, ERROR_BAD_PATHNAME, NOT_FULL},
+        {"a server without a share", "\\\\server\\", false, ERROR_BAD_PATHNAME, NOT_FULL},
+        {"a share without a server", "\\\\\\share\\Dict", false, ERROR_BAD_PATHNAME, NOT_FULL},
+        {"a digit for a drive", "1:\\Dict", false, ERROR_BAD_PATHNAME, NOT_FULL},
+        {"too long is said before not full", std::string(INSTALL_PATH_MAX + 1, 'a'), false,
+         ERROR_FILENAME_EXCED_RANGE, "The install path is too long"},
         {"exactly the longest accepted", "C:\\" + std::string(INSTALL_PATH_MAX - 3, 'a'), true, 0, ""},
         {"one character too many", "C:\\" + std::string(INSTALL_PATH_MAX - 2, 'a'), false, ERROR_FILENAME_EXCED_RANGE,
          "The install path is too long: it has 245 characters, and at most 244 are allowed."},
@@ -43,6 +58,9 @@ TEST(CheckInstallPath, RefusesEmptyAndTooLongPaths) {
             EXPECT_NE(STATUS_RETRY, status);
             EXPECT_EQ(row.code, errorRecord.code);
             EXPECT_EQ(0, strncmp(row.textStart, errorRecord.text, strlen(row.textStart))) << errorRecord.text;
+            if (row.code == ERROR_BAD_PATHNAME) {
+                EXPECT_NE(nullptr, strstr(errorRecord.text, ("was: " + row.path).c_str())) << "names the path";
+            }
         }
     }
 }
