@@ -49,6 +49,18 @@ const char READY_2[] = "Click on Continue to commence installation.";
 const char FINISH_2[] = "The installation of Dizedudeviro is now complete";
 const char FINISH_3[] = "Click on OK to finish this program";
 
+// The executables under test: this build's, unless the environment names
+// those of another tree (a signed or a compressed build of the same source),
+// whose first run is then checked the same way.
+std::string BuiltFile(const char* variable, const char* thisBuild) {
+    char value[MAX_PATH];
+    DWORD length = GetEnvironmentVariableA(variable, value, sizeof value);
+    return length > 0 && length < sizeof value ? std::string(value) : std::string(thisBuild);
+}
+
+const std::string setupExe = BuiltFile("E2E_SETUP_EXE", SETUP_EXE);
+const std::string uninstallExe = BuiltFile("E2E_UNINSTALL_EXE", UNINSTALL_EXE);
+
 struct RunningSetup {
     Process process;
     HWND main = nullptr;
@@ -82,7 +94,7 @@ protected:
     void TearDown() override { EndProcess(&setup.process); }
 
     void Start() {
-        ASSERT_TRUE(StartProcess("\"" + WindowsPathOf(SETUP_EXE) + "\"", &setup.process));
+        ASSERT_TRUE(StartProcess("\"" + WindowsPathOf(setupExe) + "\"", &setup.process));
         setup.main = WaitForTopWindow(setup.process.id, "Install", "Install");
         ASSERT_NE(setup.main, nullptr) << "no main window";
     }
@@ -165,8 +177,8 @@ protected:
         ASSERT_TRUE(SystemTimeToFileTime(&stamp, &expected));
         struct {
             const char* name;
-            const char* payload;
-        } files[] = {{"French.dic", DICTIONARY_FILE}, {"Uninstall.exe", UNINSTALL_EXE}};
+            std::string payload;
+        } files[] = {{"French.dic", DICTIONARY_FILE}, {"Uninstall.exe", uninstallExe}};
         for (const auto& file : files) {
             SCOPED_TRACE(file.name);
             std::string path = dir + "\\" + file.name;

@@ -1,0 +1,95 @@
+#!/bin/sh
+# Builds setup.exe from this source in a tree of its own with the build
+# settings of one variant, and checks the executables it made. The
+# end-to-end first run then installs from that tree's setup.exe.
+#
+#     tests/build/variant_tree.sh signed SOURCE_DIR TREE UNSIGNED_SETUP_EXE
+#
+# signed: a throw-away certificate authority and code-signing certificate are
+# made with openssl in TREE (they never leave the build tree), the tree is
+# built with SIGN_PKCS12 and SIGN_PASSWORD_FILE, and osslsigncode must accept
+# setup.exe and Uninstall.exe against that authority (and refuse the unsigned
+# build's setup.exe, so that the check is known to tell the two apart); the
+# package must carry the signed Uninstall.exe, and both executables must
+# still pass the hardening check.
+set -eu
+kind=$1
+source_dir=$2
+tree=$3
+shift 3
+
+rm -rf "$tree"
+mkdir -p "$tree"
+build="$tree/build"
+failures=0
+fail() {
+    echo "FAILED: $*" >&2
+    failures=$((failures + 1))
+}
+
+make_certificate() {
+    dir="$tree/certificate"
+    mkdir -p "$dir"
+    printf 'basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=codeSigning\n' \
+        >"$dir/signer.ext"
+    openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Throw-away test authority" \
+        -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign \
+        -keyout "$dir/authority.key" -out "$dir/authority.pem" 2>/dev/null
+    openssl req -newkey rsa:2048 -nodes -subj "/CN=Throw-away test signer" \
+        -keyout "$dir/signer.key" -out "$dir/signer.csr" 2>/dev/null
+    openssl x509 -req -days 2 -in "$dir/signer.csr" -CA "$dir/authority.pem" -CAkey "$dir/authority.key" \
+        -CAcreateserial -extfile "$dir/signer.ext" -out "$dir/signer.pem" 2>/dev/null
+    echo "throw-away $(date +%s)" >"$dir/password"
+    openssl pkcs12 -export -inkey "$dir/signer.key" -in "$dir/signer.pem" -certfile "$dir/authority.pem" \
+        -passout "file:$dir/password" -out "$dir/signer.p12"
+}
+
+case "$kind" in
+    signed)
+        unsigned_setup=$1
+        make_certificate
+        settings="-DSIGN_PKCS12=$tree/certificate/signer.p12 -DSIGN_PASSWORD_FILE=$tree/certificate/password"
+        ;;
+    *)
+        echo "variant_tree.sh: unknown variant $kind" >&2
+        exit 2
+        ;;
+esac
+
+# shellcheck disable=SC2086
+cmake -S "$source_dir" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$source_dir/cmake/mingw-i686.cmake" \
+    -DCMAKE_BUILD_TYPE=MinSizeRel $settings >/dev/null
+cmake --build "$build" --target setup -j "$(nproc)" >"$tree/build.log" 2>&1 || {
+    cat "$tree/build.log" >&2
+    echo "FAILED: the $kind tree does not build" >&2
+    exit 1
+}
+setup="$build/resources/setup.exe"
+uninstaller="$build/uninstall/Uninstall.exe"
+package="$build/resources/package.zip"
+
+case "$kind" in
+    signed)
+        for exe in "$setup" "$uninstaller"; do
+            if osslsigncode verify -CAfile "$tree/certificate/authority.pem" -in "$exe" >"$tree/verify.log" 2>&1; then
+                echo "ok: osslsigncode verify accepts $(basename "$exe")"
+            else
+                cat "$tree/verify.log" >&2
+                fail "osslsigncode verify refuses $exe"
+            fi
+        done
+        if osslsigncode verify -CAfile "$tree/certificate/authority.pem" -in "$unsigned_setup" >/dev/null 2>&1; then
+            fail "osslsigncode verify accepts the unsigned $unsigned_setup as well"
+        fi
+        if python3 -c 'import sys, zipfile
+with zipfile.ZipFile(sys.argv[1]) as z, open(sys.argv[2], "rb") as f:
+    sys.exit(z.read("Uninstall.exe") != f.read())' "$package" "$uninstaller"; then
+            echo "ok: the package carries the signed Uninstall.exe"
+        else
+            fail "the package's Uninstall.exe is not the signed one"
+        fi
+        ;;
+esac
+
+python3 "$source_dir/tests/build/check_pe.py" "$setup" "$uninstaller" || fail "hardening check of the $kind executables"
+[ "$failures" -eq 0 ]
