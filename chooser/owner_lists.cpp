@@ -6,6 +6,7 @@
 #include <commctrl.h>
 #include <string.h>
 
+#include "sysops/dll_search.h"
 #include "sysops/format.h"
 
 namespace {
@@ -33,8 +34,7 @@ void DrawImageListIcon(HIMAGELIST images, int icon, HDC dc, int x, int y) {
     if (!imageListDrawLookedUp) {
         imageListDrawLookedUp = true;
         char path[MAX_PATH];
-        UINT n = GetSystemDirectoryA(path, MAX_PATH);
-        if (n != 0 && n < MAX_PATH && AppendTextWhole(path, sizeof path, "\\comctl32.dll")) {
+        if (SystemLibraryPath("comctl32.dll", path, sizeof path)) {
             HMODULE library = LoadLibraryA(path);
             if (library) imageListDraw = (ImageListDrawFunction)(void*)GetProcAddress(library, "ImageList_Draw");
         }

@@ -6,6 +6,7 @@
 #include "package/package.h"
 #include "shell/host.h"
 #include "shell/script.h"
+#include "sysops/dll_search.h"
 #include "sysops/os.h"
 #include "sysops/shell_folder.h"
 
@@ -19,6 +20,7 @@ static void QuitProgram() {
 }
 
 int WINAPI WinMain(HINSTANCE thisInstance, HINSTANCE previousInstance, LPSTR commandLine, int showCommand) {
+    RestrictDllSearch();  // first: everything after it may load a DLL
     (void)previousInstance;
     (void)commandLine;  // the program takes no options
     instance = thisInstance;

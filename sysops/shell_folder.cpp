@@ -7,6 +7,7 @@
 #include <shlobj.h>
 #include <string.h>
 
+#include "sysops/dll_search.h"
 #include "sysops/files.h"
 #include "sysops/format.h"
 #include "sysops/os.h"
@@ -38,10 +39,12 @@ const char FALLBACK_PROGRAM_FILES[] = "C:\\Program Files";
 }  // namespace
 
 // Component services stay initialised until the process ends; a failure here
-// shows later, as a failing shell call with a text of its own.
+// shows later, as a failing shell call with a text of its own. The shell
+// library is named by its path in the system directory, never searched for.
 Status InitShellServices() {
     CoInitialize(nullptr);
-    shellVersion = GetShellVersion("Shell32.dll");
+    char library[MAX_PATH];
+    shellVersion = SystemLibraryPath("Shell32.dll", library, sizeof library) ? GetShellVersion(library) : 0;
     return STATUS_SUCCESS;
 }
 

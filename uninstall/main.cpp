@@ -1,8 +1,10 @@
 // main.cpp -- start of Uninstall.exe
 #include <windows.h>
 
+#include "sysops/dll_search.h"
 #include "uninstall/uninstall.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    RestrictDllSearch();  // first: the copy in the temporary directory is this program too
     return RunUninstall(GetCommandLineA());
 }

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Fails unless every given PE executable is self-contained and hardened: it
-imports only DLLs that every Windows has, it is DEP (NX compatible) and ASLR
-(dynamic base) with its relocations kept, the stack protector is linked in,
-and its file header carries no time stamp (so that builds are reproducible)."""
+imports only KnownDLLs (DLLs that every Windows has and maps from its own
+directory only), it is DEP (NX compatible) and ASLR (dynamic base) with its
+relocations kept, the stack protector is linked in, and its file header
+carries no time stamp (so that builds are reproducible)."""
 import struct
 import sys
 
@@ -10,10 +11,17 @@ DYNAMIC_BASE = 0x0040
 NX_COMPAT = 0x0100
 RELOCS_STRIPPED = 0x0001
 
-# DLLs of Windows itself; anything else would have to travel beside the
-# executable, and Wine would hide its absence by bringing its own.
-SYSTEM_DLLS = {"advapi32.dll", "comctl32.dll", "gdi32.dll", "kernel32.dll", "msvcrt.dll", "ole32.dll",
-               "shell32.dll", "user32.dll"}
+# The KnownDLLs that Windows 7 to 11 all list (HKLM\System\CurrentControl
+# Set\Control\Session Manager\KnownDLLs). The system maps these from its own
+# directory only, so an executable that imports nothing else cannot be made
+# to load a DLL planted beside it before its first instruction runs, when no
+# search order set at run time can help yet. Anything else (comctl32.dll,
+# version.dll, a DLL of our own) would be searched for in the executable's
+# folder first, and Wine would hide a missing one by bringing its own.
+KNOWN_DLLS = {"advapi32.dll", "clbcatq.dll", "comdlg32.dll", "difxapi.dll", "gdi32.dll", "imagehlp.dll",
+              "imm32.dll", "kernel32.dll", "msctf.dll", "msvcrt.dll", "normaliz.dll", "nsi.dll", "ole32.dll",
+              "oleaut32.dll", "psapi.dll", "rpcrt4.dll", "sechost.dll", "setupapi.dll", "shell32.dll",
+              "shlwapi.dll", "user32.dll", "wldap32.dll", "ws2_32.dll"}
 
 
 def rva_to_offset(data, sections, rva):
@@ -72,8 +80,8 @@ def problems(path):
     if stamp != 0:
         found.append("time stamp %#x in the file header" % stamp)
     for dll in imported_dlls(data, opt, coff):
-        if dll.lower() not in SYSTEM_DLLS:
-            found.append("imports %s, which Windows does not have" % dll)
+        if dll.lower() not in KNOWN_DLLS:
+            found.append("imports %s, which is not a KnownDLL" % dll)
     if b"stack smashing detected" not in data:
         found.append("stack protector not linked in")
     return found
@@ -86,7 +94,7 @@ def main():
         for issue in issues:
             print("%s: %s" % (path, issue))
         if not issues:
-            print("%s: system DLLs only, DEP, ASLR, relocations, stack protector, no time stamp" % path)
+            print("%s: KnownDLLs only, DEP, ASLR, relocations, stack protector, no time stamp" % path)
         failed = failed or bool(issues)
     return 1 if failed else 0
 
