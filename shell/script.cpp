@@ -22,7 +22,8 @@
 #error "URL_INFO_ABOUT (web page about the dictionary) must be defined by the build"
 #endif
 
-static const char INSTALL_LOCATION[] = "HKLM\\Software\\Tamberlyn\\Dizedudeviro\\";
+#define MAKER_KEY "HKLM\\Software\\Tamberlyn"
+static const char INSTALL_LOCATION[] = MAKER_KEY "\\Dizedudeviro\\";
 #define UNINSTALL_KEY "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TamberlynDictionaries\\"
 static const char DEFAULT_DIR_SUFFIX[] = "\\Tamberlyn\\Dizedudeviro";
 
@@ -58,6 +59,19 @@ static Status ExtractAndRecord(Status status, const char* entryName, const char*
     return status;
 }
 
+// The maker's key, which holds the install location, is made on its own
+// first, so that the system says whether it was new: only a key that this
+// process made is the installation's to remove. Like the directories, it is
+// recorded by every run that finds it made, not only by the run that made it.
+static Status CreateMakerKey(Status status) {
+    if (status != STATUS_SUCCESS) return status;
+    int created = 0;
+    status = CreateRegistryKey(MAKER_KEY "\\", &created);
+    if (status == STATUS_SUCCESS && created) status = NoteCreated("newkey:%s", MAKER_KEY);
+    if (status == STATUS_SUCCESS) status = AppendIfCreated("newkey:%s", MAKER_KEY);
+    return status;
+}
+
 // The install group: every step runs only while the ones before it succeeded,
 // and nothing done before a failure is undone. A Retry runs the whole group
 // again, so each step must be harmless to repeat. The record starts empty on
@@ -70,6 +84,7 @@ static Status RunInstallSteps(const char* installPath) {
     if (status == STATUS_SUCCESS) status = ComposeUninstallString(installPath, uninstallString, sizeof uninstallString);
     if (status == STATUS_SUCCESS) {
         status = CreateDirectoryChain(installPath, 1);
+        if (status == STATUS_SUCCESS) status = RecordCreatedDirectories(installPath);
         if (status == STATUS_SUCCESS) status = AppendInstallRecord("dir:%s", installPath);
     }
     status = ExtractAndRecord(status, DICTIONARY_ENTRY, installPath);
@@ -81,6 +96,7 @@ static Status RunInstallSteps(const char* installPath) {
     status = WriteEntryValue(status, UNINSTALL_KEY "Publisher", "Tamberlyn");
     status = WriteEntryValue(status, UNINSTALL_KEY "HelpLink", HELP_LINK);
     status = WriteEntryValue(status, UNINSTALL_KEY "URLInfoAbout", URL_INFO_ABOUT);
+    status = CreateMakerKey(status);
     status = WriteEntryValue(status, INSTALL_LOCATION, installPath);
     // Last, so that the log names everything the steps above did.
     if (status == STATUS_SUCCESS) status = WriteInstallLog(installPath);

@@ -45,5 +45,6 @@ Status WriteAll(HANDLE file, const void* data, uint32_t count);
 Status CloseFileKeepingStatus(HANDLE file, Status earlier);
 Status CreateOneDirectory(const char* path);
 Status CreateDirectoryChain(const char* path, int whole);
+Status RecordCreatedDirectories(const char* path);
 
 #endif

@@ -18,7 +18,17 @@ constexpr int INSTALL_RECORD_LINE_MAX = 517;  // characters before CR LF
 // Newest line first; none while nothing has been recorded.
 extern InstallRecordLine* installRecord;
 
+// What this process itself created, as lines of the record without their
+// CR LF ("newdir:<directory>", "newkey:<key>"), each once, newest first.
+// Kept for the life of the process, while the install record starts empty
+// on every run of the install group: a run that failed leaves directories
+// (and a key) that the next run, a Retry or another path after Back, finds
+// existing and must still record as the installation's own.
+extern InstallRecordLine* createdRecord;
+
 Status AppendInstallRecord(const char* format, ...);
 void ClearInstallRecord();
+Status NoteCreated(const char* format, ...);
+Status AppendIfCreated(const char* format, ...);
 
 #endif

@@ -52,9 +52,11 @@ Status CheckSubpath(const char* operation, const char* path, const char* afterRo
 }
 
 // CreateKeyByPath's work; `written` tells whether the registry was touched,
-// so that only a key really written goes into the install record.
-Status CreateKey(const char* path, const char* value, bool* written) {
+// so that only a key really written goes into the install record, and
+// `created` whether the system made the key new rather than opened it.
+Status CreateKey(const char* path, const char* value, bool* written, bool* created) {
     *written = false;
+    *created = false;
     const char* first = strchr(path, '\\');
     if (!first) return STATUS_SUCCESS;
     HKEY root = RootKeyFromName(path, (int32_t)(first - path));
@@ -77,6 +79,7 @@ Status CreateKey(const char* path, const char* value, bool* written) {
     s = OsRegCreateKeyEx(root, keyPart, 0, noClass, 0, KEY_ALL_ACCESS, nullptr, &key, &disposition);
     if (s != STATUS_SUCCESS) return s;
     *written = true;
+    *created = disposition == REG_CREATED_NEW_KEY;
     if (value) s = SetStringValue(key, valueName, value);
     return CloseKeyKeepingStatus(&key, s);
 }
@@ -174,14 +177,27 @@ Status WriteRegistryValue(const char* path, const char* valueFormat, ...) {
             return RecordErrorCode(ERROR_INVALID_PARAMETER, "RegSetValueEx", "%s", path);
     }
     bool written = false;
-    Status s = CreateKey(path, valueFormat ? value : nullptr, &written);
+    bool created = false;
+    Status s = CreateKey(path, valueFormat ? value : nullptr, &written, &created);
     if (s != STATUS_SUCCESS || !written) return s;
     return AppendInstallRecord("key:%s", path);
 }
 
 Status CreateKeyByPath(const char* path, const char* value) {
     bool written = false;
-    return CreateKey(path, value, &written);
+    bool created = false;
+    return CreateKey(path, value, &written, &created);
+}
+
+// Creates the key of the path (the value name after its last backslash is
+// not looked at) and tells whether the system made it new: only a key that
+// was not there before is the installation's to remove. Records nothing.
+Status CreateRegistryKey(const char* path, int* created) {
+    bool written = false;
+    bool made = false;
+    Status s = CreateKey(path, nullptr, &written, &made);
+    *created = made ? 1 : 0;
+    return s;
 }
 
 // The data size counts the terminator, so the stored string has one.

@@ -17,6 +17,7 @@ Status CloseKeyKeepingStatus(HKEY* key, Status earlier);
 Status ReadRegistryString(const char* path, char* buffer, uint32_t* size);
 Status WriteRegistryValue(const char* path, const char* valueFormat, ...);
 Status CreateKeyByPath(const char* path, const char* value);
+Status CreateRegistryKey(const char* path, int* created);
 Status SetStringValue(HKEY key, const char* valueName, const char* text);
 
 #endif

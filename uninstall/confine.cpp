@@ -67,3 +67,39 @@ int ResolveInDirectory(const char* path, const char* directory, char* resolved) 
     AppendTextWhole(resolved, PATH_SIZE, name);
     return 1;
 }
+
+/* The length of the root that a canonical path starts with, its separator
+   included: 3 for "C:\", the length of "\\server\share\" for a share; 0 for
+   any other form ("\\?\" and "\\.\" device paths among them), in which no
+   folder above a directory is ever removed. */
+size_t RootLength(const char* path) {
+    char drive = (char)(path[0] | 0x20);
+    if (drive >= 'a' && drive <= 'z' && path[1] == ':' && path[2] == '\\') return 3;
+    if (path[0] != '\\' || path[1] != '\\') return 0;
+    const char* server = path + 2;
+    const char* serverEnd = strchr(server, '\\');
+    if (!serverEnd || serverEnd == server) return 0;
+    if (serverEnd - server == 1 && (server[0] == '?' || server[0] == '.')) return 0;
+    const char* shareEnd = strchr(serverEnd + 1, '\\');
+    if (!shareEnd || shareEnd == serverEnd + 1) return 0;
+    return (size_t)(shareEnd - path) + 1;
+}
+
+/* How many levels the folder lies above the directory, both canonical as
+   CanonicalDirectory gives them: 1 for its parent, 2 for the parent's parent.
+   0 when the folder is not above the directory (the directory itself, a
+   sibling, a name that only begins the same), and for the root of a drive or
+   share, which is never removed. */
+int LevelsAbove(const char* folder, const char* directory) {
+    size_t n = strlen(folder);
+    size_t root = RootLength(directory);
+    if (root == 0 || n <= root || n >= strlen(directory) || folder[n - 1] != '\\') return 0;
+    char head[PATH_SIZE];
+    memcpy(head, directory, n);
+    head[n] = '\0';
+    if (!SameTextIgnoringAsciiCase(head, folder)) return 0;
+    int levels = 0;
+    for (const char* p = directory + n; *p; p++)
+        if (*p == '\\') levels++;
+    return levels;
+}

@@ -3,9 +3,13 @@
 #ifndef UNINSTALL_CONFINE_H
 #define UNINSTALL_CONFINE_H
 
+#include <stddef.h>
+
 #include "sysops/status.h"
 
 Status CanonicalDirectory(const char* path, char* canonical);
 int ResolveInDirectory(const char* path, const char* directory, char* resolved);
+size_t RootLength(const char* path);
+int LevelsAbove(const char* folder, const char* directory);
 
 #endif

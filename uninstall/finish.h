@@ -7,7 +7,7 @@
 
 extern const char FINISH_ARGUMENT[];
 
-Status StartFinisher(const char* program, int removeDirectory);
+Status StartFinisher(const char* program, int levels);
 int RunFinisher(const char* arguments);
 
 #endif

@@ -8,6 +8,9 @@
 
 const char UNINSTALLER_NAME[] = "Uninstall.exe";
 const char INSTALL_LOG_NAME[] = "install.log";
+// The one key that a "newkey:" line may name: the maker's, which holds the
+// install location's key.
+const char MAKER_KEY[] = "HKLM\\Software\\Tamberlyn";
 
 #define INSTALL_LOCATION_KEY "HKLM\\Software\\Tamberlyn\\Dizedudeviro\\"
 #define UNINSTALL_KEY "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TamberlynDictionaries\\"
@@ -36,6 +39,8 @@ static const LinePrefix LINE_PREFIXES[] = {
     {"dir:", LOG_LINE_DIR},
     {"file:", LOG_LINE_FILE},
     {"key:", LOG_LINE_KEY},
+    {"newdir:", LOG_LINE_NEW_DIR},
+    {"newkey:", LOG_LINE_NEW_KEY},
 };
 
 /* install.log, as the installer writes it: lines of text in the system code
@@ -43,7 +48,13 @@ static const LinePrefix LINE_PREFIXES[] = {
      dir:<install directory>
      file:<install directory>\<entry name>
      key:<registry path>
-   A line holds at most 517 characters before its CR LF. Here a line ends at
+     newdir:<directory that the installation created>
+     newkey:<registry key that the installation created>
+   "dir:" always names the install directory, whether it was made or found;
+   the "new" lines name only what was not there before, the install
+   directory and the folders above it, and the maker's key (as a key path,
+   without a value part); logs written before there were such lines have
+   none, and their folders and key stay. A line holds at most 517 characters before its CR LF. Here a line ends at
    LF, a CR right before it (or at the end of the data) is dropped, and empty
    lines are passed over. A line that is too long, holds a control character
    (a NUL included), has no known prefix or nothing after it is delivered as

@@ -11,13 +11,20 @@
 // No installation writes more than a few kilobytes; a larger log is refused.
 constexpr uint32_t INSTALL_LOG_LIMIT = 64 * 1024;
 
-enum LogLineKind : int32_t { LOG_LINE_OTHER = 0, LOG_LINE_DIR = 1, LOG_LINE_FILE = 2, LOG_LINE_KEY = 3 };
+enum LogLineKind : int32_t {
+    LOG_LINE_OTHER = 0,
+    LOG_LINE_DIR = 1,
+    LOG_LINE_FILE = 2,
+    LOG_LINE_KEY = 3,
+    LOG_LINE_NEW_DIR = 4,
+    LOG_LINE_NEW_KEY = 5,
+};
 
 constexpr int LOG_LINE_SIZE = INSTALL_RECORD_LINE_MAX + 1;
 
 struct LogLine {
     int32_t kind;
-    int32_t argument;          // offset in text of what follows "dir:", "file:", "key:"
+    int32_t argument;          // offset in text of what follows the prefix ("dir:" ...)
     char text[LOG_LINE_SIZE];  // the line without its line break, for messages
 };
 
@@ -29,6 +36,7 @@ int IsInstalledFileName(const char* name);
 int SameTextIgnoringAsciiCase(const char* a, const char* b);
 
 extern const char UNINSTALLER_NAME[];
+extern const char MAKER_KEY[];
 extern const char INSTALL_LOG_NAME[];
 
 #endif

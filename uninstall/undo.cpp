@@ -138,6 +138,34 @@ static void UndoKeyLine(const LogLine* line, UninstallState* state) {
     RemoveKeyIfEmpty(&key, keyPath);
 }
 
+// "newdir:" names a directory that the installation created. The
+// uninstaller's own directory is dealt with by its "dir:" line; a folder
+// above it is noted by how many levels up it lies and goes after the
+// directory, when empty (CountFoldersToRemove). Any other directory, and a
+// root, is not the installation's to remove.
+static void UndoNewDirectoryLine(const LogLine* line, UninstallState* state) {
+    char canonical[PATH_SIZE];
+    if (CanonicalDirectory(line->text + line->argument, canonical) == STATUS_SUCCESS) {
+        if (SameTextIgnoringAsciiCase(canonical, state->directory)) return;
+        int levels = LevelsAbove(canonical, state->directory);
+        if (levels >= 1 && levels <= FOLDER_LEVELS_MAX) {
+            state->foldersAbove |= 1u << (levels - 1);
+            return;
+        }
+    }
+    ReportSkipped(line->text, "not a folder above the directory of this uninstaller");
+}
+
+// "newkey:" may name the maker's key only; it goes after every line, once
+// the keys below it are gone, when nothing is left in it.
+static void UndoNewKeyLine(const LogLine* line, UninstallState* state) {
+    if (strcmp(line->text + line->argument, MAKER_KEY) != 0) {
+        ReportSkipped(line->text, "not a key that the installation creates");
+        return;
+    }
+    state->removeMakerKey = 1;
+}
+
 void UndoLogLine(const LogLine* line, UninstallState* state) {
     switch (line->kind) {
     case LOG_LINE_DIR:
@@ -148,6 +176,12 @@ void UndoLogLine(const LogLine* line, UninstallState* state) {
         break;
     case LOG_LINE_KEY:
         UndoKeyLine(line, state);
+        break;
+    case LOG_LINE_NEW_DIR:
+        UndoNewDirectoryLine(line, state);
+        break;
+    case LOG_LINE_NEW_KEY:
+        UndoNewKeyLine(line, state);
         break;
     default:
         ReportSkipped(line->text, "not a line that the installation writes");
@@ -165,6 +199,72 @@ void ReportKeysLeft(const UninstallState* state) {
         CloseKeyKeepingStatus(&key, STATUS_SUCCESS);
         ReportKept(INSTALLED_KEYS[i], "it holds values or keys that the installation did not write");
     }
+}
+
+// The maker's key, when the installation created it, goes once nothing is
+// left in it. Anything there (another product of the maker's, a value) keeps
+// it, and that is no problem of this uninstallation: the key is shared.
+void RemoveMakerKeyIfEmpty(const UninstallState* state) {
+    if (!state->removeMakerKey) return;
+    HKEY key = nullptr;
+    if (OpenKeyByPath(MAKER_KEY, &key) != STATUS_SUCCESS) {
+        if (!IsGone(errorRecord.code)) ReportFailure(MAKER_KEY);
+        return;
+    }
+    RemoveKeyIfEmpty(&key, MAKER_KEY);
+}
+
+// The folder `levels` above the directory (canonical, with its trailing
+// backslash) into `folder` (PATH_SIZE), without its trailing backslash;
+// returns 0 when there is no such folder.
+int FolderAbove(const char* directory, int levels, char* folder) {
+    CopyText(folder, PATH_SIZE, directory);
+    for (int i = 0; i <= levels; i++) {
+        char* last = strrchr(folder, '\\');
+        if (!last) return 0;
+        *last = '\0';
+    }
+    return folder[0] != '\0';
+}
+
+// Whether the folder's only entry is the named one. A folder that cannot be
+// listed holds something, as far as removal goes.
+static bool HoldsOnly(const char* folder, const char* name) {
+    DirectoryEntry entry;
+    int end = 0;
+    int others = 0;
+    int named = 0;
+    Status s = NextDirectoryEntry(folder, &entry, "*", &end);
+    while (s == STATUS_SUCCESS && !end) {
+        if (SameTextIgnoringAsciiCase(entry.name, name)) {
+            named++;
+        } else {
+            others++;
+        }
+        s = NextDirectoryEntry(folder, &entry, "*", &end);
+    }
+    CloseDirectoryListing();
+    return s == STATUS_SUCCESS && others == 0 && named == 1;
+}
+
+// How many folders above the directory go after it: those that the
+// installation created, from the innermost outwards, while each holds
+// nothing but the folder below it. The first that holds anything else stays,
+// and so does every folder around it; that is no problem of this
+// uninstallation, the folder is shared with what else is in it.
+int CountFoldersToRemove(const UninstallState* state) {
+    int count = 0;
+    char folder[PATH_SIZE];
+    char inner[PATH_SIZE];
+    size_t root = RootLength(state->directory);
+    FolderAbove(state->directory, 0, inner);
+    for (int levels = 1; levels <= FOLDER_LEVELS_MAX && (state->foldersAbove & (1u << (levels - 1))); levels++) {
+        if (!FolderAbove(state->directory, levels, folder) || root == 0 || strlen(folder) + 1 <= root) break;
+        if (!HoldsOnly(folder, FileNamePart(inner))) break;
+        count++;
+        CopyText(inner, sizeof inner, folder);
+    }
+    return count;
 }
 
 // Entries of the directory other than this program when a copy removes it;

@@ -16,12 +16,20 @@ struct UninstallState {
     int32_t removeProgram;      // the log names this program: a copy removes it after the end
     int32_t removeDirectory;    // the log names the directory: removed after the end when empty
     uint32_t keysNamed;         // the installed keys that lines named, one bit each
+    uint32_t foldersAbove;      // folders above the directory that the log says were created: bit i, i + 1 up
+    int32_t removeMakerKey;     // the log says the maker's key was created: removed at the end when empty
 };
+
+// Folders further above the directory than this are never removed.
+constexpr int FOLDER_LEVELS_MAX = 32;
 
 Status LocateOwnProgram(UninstallState* state);
 void UndoLogLine(const LogLine* line, UninstallState* state);
 void RemoveInstalledFile(const char* path);
 void ReportKeysLeft(const UninstallState* state);
+void RemoveMakerKeyIfEmpty(const UninstallState* state);
+int CountFoldersToRemove(const UninstallState* state);
+int FolderAbove(const char* directory, int levels, char* folder);
 int CountOtherEntries(const UninstallState* state, char* firstName);
 
 #endif

@@ -82,19 +82,22 @@ static size_t DirectoryWithoutSeparator(const UninstallState* state, char* direc
     return n;
 }
 
-// After the log's lines: the log goes unless a removal failed (then it stays
-// with the program, so that another run can finish the work), and the
+// After the log's lines: the maker's key goes when the installation made it
+// and nothing is left in it; the log goes unless a removal failed (then it
+// stays with the program, so that another run can finish the work), and the
 // directory is handed to the copy only when nothing but this program is left
-// in it.
+// in it, with the folders above it that the installation made and that hold
+// nothing else.
 static void FinishRemoval(UninstallState* state, const char* log) {
     ReportKeysLeft(state);
+    RemoveMakerKeyIfEmpty(state);
     if (uninstallReport.failureCount != 0) return;
     RemoveInstalledFile(log);
     if (uninstallReport.failureCount != 0) return;
 
     char directory[PATH_SIZE];
     size_t n = DirectoryWithoutSeparator(state, directory);
-    int removeDirectory = 0;
+    int levels = 0;  // the directory, then each folder above it
     if (state->removeDirectory) {
         char other[PATH_SIZE];
         int count = CountOtherEntries(state, other);
@@ -104,16 +107,21 @@ static void FinishRemoval(UninstallState* state, const char* log) {
                        count == 1 ? "" : "s", other);
             ReportKept(directory, why);
         } else {
-            removeDirectory = n > 3;  // never a drive's root
+            levels = n > 3 ? 1 : 0;  // never a drive's root
         }
     }
+    if (levels) levels += CountFoldersToRemove(state);
     if (!state->removeProgram) return;
-    if (StartFinisher(state->program, removeDirectory) != STATUS_SUCCESS) {
+    if (StartFinisher(state->program, levels) != STATUS_SUCCESS) {
         ReportFailure(state->program);
         return;
     }
     ReportRemoved(state->program, " (when this message is closed)");
-    if (removeDirectory) ReportRemoved(directory, " (when this message is closed)");
+    if (levels) ReportRemoved(directory, " (when this message is closed)");
+    for (int i = 1; i < levels; i++) {
+        char folder[PATH_SIZE];
+        if (FolderAbove(state->directory, i, folder)) ReportRemoved(folder, " (when this message is closed)");
+    }
 }
 
 /* The command line is this program's name and the path of install.log, as

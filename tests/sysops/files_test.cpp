@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sysops/files.h"
+#include "sysops/install_record.h"
 #include "sysops/status.h"
 #include "tests/common/system_message.h"
 #include "tests/common/test_files.h"
@@ -481,6 +482,42 @@ TEST_F(FilesTest, CreateDirectoryChainReportsTheFirstFailingCreation) {
     }
     // What was created before the failure stays.
     EXPECT_TRUE(IsDirectory(dir + "\\ok"));
+}
+
+// The install record's lines, newest first, without their CR LF.
+std::vector<std::string> RecordLines() {
+    std::vector<std::string> lines;
+    for (const InstallRecordLine* line = installRecord; line; line = line->next)
+        lines.push_back(std::string(line->text, line->length - 2));
+    return lines;
+}
+
+// Only directories that the chain made are named, and they stay named in
+// later records (a Retry, another path after Back) that find them existing;
+// one that was there before is never named.
+TEST_F(FilesTest, RecordCreatedDirectoriesNamesWhatThisProcessMade) {
+    std::string upper = dir;
+    for (char& c : upper) c = (char)toupper((unsigned char)c);
+    struct Row {
+        const char* what;
+        std::string path;
+        std::vector<std::string> lines;  // newest first
+    };
+    const Row rows[] = {
+        {"two made below one that was there", dir + "\\m\\n", {"newdir:" + dir + "\\m\\n", "newdir:" + dir + "\\m"}},
+        {"the same path again, all there now", dir + "\\m\\n", {"newdir:" + dir + "\\m\\n", "newdir:" + dir + "\\m"}},
+        {"another path below a made one", dir + "\\m\\o\\", {"newdir:" + dir + "\\m\\o", "newdir:" + dir + "\\m"}},
+        {"ASCII letters in other case", upper + "\\M", {"newdir:" + upper + "\\M"}},
+        {"a path that was there before", dir, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ClearInstallRecord();
+        ASSERT_EQ(STATUS_SUCCESS, CreateDirectoryChain(row.path.c_str(), 1));
+        ASSERT_EQ(STATUS_SUCCESS, RecordCreatedDirectories(row.path.c_str()));
+        EXPECT_EQ(RecordLines(), row.lines);
+    }
+    ClearInstallRecord();
 }
 
 TEST_F(FilesTest, CreateDirectoryChainRefusesAPathLongerThanABuffer) {

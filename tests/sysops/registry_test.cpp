@@ -160,6 +160,22 @@ TEST_F(RegistryTest, WithoutAValueOnlyTheKeyIsCreated) {
     EXPECT_EQ("key:" + std::string(path) + "\r\n", NewestRecordLine());
 }
 
+// Whether the key was new comes from the system; the value name after the
+// last backslash is not created, and nothing is recorded.
+TEST_F(RegistryTest, CreateRegistryKeyTellsWhetherTheKeyWasNew) {
+    const char* path = "HKCU\\Software\\DizedudeviroTests\\Maker\\";
+    int created = -1;
+    EXPECT_EQ(STATUS_SUCCESS, CreateRegistryKey(path, &created));
+    EXPECT_EQ(1, created);
+    EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, std::string(TEST_KEY) + "\\Maker"));
+    EXPECT_EQ(0u, QueryValue(HKEY_CURRENT_USER, std::string(TEST_KEY) + "\\Maker", "").type);
+    EXPECT_EQ(STATUS_SUCCESS, CreateRegistryKey(path, &created));
+    EXPECT_EQ(0, created);
+    EXPECT_EQ(STATUS_SUCCESS, CreateRegistryKey("HKXX\\Software\\DizedudeviroTests\\", &created));
+    EXPECT_EQ(0, created);
+    EXPECT_EQ(nullptr, installRecord);
+}
+
 TEST_F(RegistryTest, PathsThatNameNoKeyChangeNothingAndSucceed) {
     const char* paths[] = {
         "HKXX\\Software\\DizedudeviroTests\\Value",

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <string.h>
 
 #include <string>
 
@@ -130,6 +131,46 @@ TEST_F(Confine, TrailingDotsAndBlanksNeverLeaveTheDirectory) {
             EXPECT_EQ(r.find('\\', DIR.size() + 1), std::string::npos);
         }
     }
+}
+
+struct LevelsCase {
+    const char* what;
+    std::string folder;  // canonical, as CanonicalDirectory gives it
+    int levels;
+};
+
+// Only folders strictly above the directory count, never a root.
+TEST_F(Confine, LevelsAboveCountsOnlyFoldersAboveAndNoRoot) {
+    std::string upper = ROOT;
+    for (char& c : upper) c = (char)toupper((unsigned char)c);
+    const LevelsCase cases[] = {
+        {"the parent", ROOT + "\\", 1},
+        {"the parent in other letter case", upper + "\\", 1},
+        {"the directory itself", DIR + "\\", 0},
+        {"a sibling", OTHER + "\\", 0},
+        {"a name that only begins the same", ROOT + "\\Install\\", 0},
+        {"a sub-directory", DIR + "\\sub\\", 0},
+        {"the drive's root", "C:\\", 0},
+        {"another drive", "D:" + ROOT.substr(2) + "\\", 0},
+        {"without its trailing backslash", ROOT, 0},
+    };
+    for (const LevelsCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(LevelsAbove(c.folder.c_str(), directory), c.levels);
+    }
+    EXPECT_EQ(LevelsAbove("\\\\server\\share\\a\\", "\\\\server\\share\\a\\b\\c\\"), 2);
+    EXPECT_EQ(LevelsAbove("\\\\server\\share\\", "\\\\server\\share\\a\\"), 0);
+    EXPECT_EQ(LevelsAbove("\\\\?\\C:\\a\\", "\\\\?\\C:\\a\\b\\"), 0);
+}
+
+TEST(RootLength, DrivesAndSharesOnly) {
+    EXPECT_EQ(RootLength("C:\\a\\"), 3u);
+    EXPECT_EQ(RootLength("z:\\"), 3u);
+    EXPECT_EQ(RootLength("\\\\server\\share\\a\\"), strlen("\\\\server\\share\\"));
+    EXPECT_EQ(RootLength("\\\\server\\"), 0u);
+    EXPECT_EQ(RootLength("\\\\?\\C:\\a\\"), 0u);
+    EXPECT_EQ(RootLength("\\\\.\\C:\\a\\"), 0u);
+    EXPECT_EQ(RootLength("a\\b\\"), 0u);
 }
 
 }  // namespace

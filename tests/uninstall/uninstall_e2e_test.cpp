@@ -16,6 +16,9 @@ namespace {
 const std::string ROOT = "C:\\uninst-e2e";
 const std::string DIR = ROOT + "\\Tamberlyn Dizedudeviro";
 const std::string OUTSIDE = ROOT + "\\outside";
+// The default install directory and the maker's folder that holds it.
+const std::string MAKER_FOLDER = "C:\\Program Files\\Tamberlyn";
+const std::string DEFAULT_DIR = MAKER_FOLDER + "\\Dizedudeviro";
 const std::string MAKER_KEY = "Software\\Tamberlyn";
 const std::string LOCATION_KEY = MAKER_KEY + "\\Dizedudeviro";
 const std::string UNINSTALL_KEY = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TamberlynDictionaries";
@@ -68,6 +71,17 @@ std::string InstallerLines(const std::string& dir) {
     return "key:HKLM\\" + LOCATION_KEY + "\\\r\n" + k + "URLInfoAbout\r\n" + k + "HelpLink\r\n" + k +
            "Publisher\r\n" + k + "Contact\r\n" + k + "UninstallString\r\n" + k + "DisplayName\r\n" + k + "\r\n" +
            "file:" + dir + "\\Uninstall.exe\r\n" + "file:" + dir + "\\French.dic\r\n" + "dir:" + dir + "\r\n";
+}
+
+// What setup.exe writes for a run that succeeded: the lines above, with the
+// maker's key when the installation created it (written right before the
+// install location) and each directory it created, innermost first, at the
+// bottom.
+std::string SetupLog(const std::string& dir, const std::vector<std::string>& created, bool createdKey = true) {
+    std::string lines = InstallerLines(dir);
+    if (createdKey) lines.insert(lines.find("\r\n") + 2, "newkey:HKLM\\" + MAKER_KEY + "\r\n");
+    for (const std::string& made : created) lines += "newdir:" + made + "\r\n";
+    return lines;
 }
 
 // An installed state as the installer leaves it, made by hand: the
@@ -152,6 +166,7 @@ class Uninstall : public testing::Test {
 protected:
     void SetUp() override {
         e2e::RemoveTree(ROOT);
+        e2e::RemoveTree(MAKER_FOLDER);
         e2e::DeleteRegistryKey(HKEY_LOCAL_MACHINE, UNINSTALL_KEY);
         e2e::DeleteRegistryKey(HKEY_LOCAL_MACHINE, MAKER_KEY);
         e2e::DeleteRegistryKey(HKEY_LOCAL_MACHINE, "Software\\UninstTest");
@@ -159,6 +174,7 @@ protected:
     }
     void TearDown() override {
         e2e::RemoveTree(ROOT);
+        e2e::RemoveTree(MAKER_FOLDER);
         e2e::DeleteRegistryKey(HKEY_LOCAL_MACHINE, "Software\\UninstTest");
     }
 };
@@ -256,6 +272,10 @@ TEST_F(Uninstall, TamperedLogTouchesNothingElse) {
         "key:HKLM\\" + VICTIM_KEY + "\\Data",
         "key:HKLM\\" + LOCATION_KEY + "\\Sub\\",
         "dir:" + OUTSIDE,
+        "newdir:" + OUTSIDE,
+        "newdir:C:\\",
+        "newkey:HKLM\\" + VICTIM_KEY,
+        "newkey:HKLM\\" + LOCATION_KEY,
         "run:cmd /c del C:\\*",
     };
     std::string lines;
@@ -438,15 +458,19 @@ TEST_F(SetupThenUninstall, AFailedAttemptElsewhereLeavesNothingInTheLog) {
     std::string log;
     ASSERT_TRUE(e2e::ReadWholeFile(DIR + "\\install.log", &log));
     EXPECT_FALSE(Contains(log, first)) << log;
-    EXPECT_EQ(log, InstallerLines(DIR));
+    // The first attempt made ROOT, which holds both directories.
+    EXPECT_EQ(log, SetupLog(DIR, {DIR, ROOT}));
 
     UninstallRun run = RunUninstaller(UninstallString(), IDYES);
     EXPECT_EQ(run.exitCode, 0u) << run.message;
     EXPECT_TRUE(WaitUntilGone(DIR));
     EXPECT_TRUE(e2e::FileExists(first + "\\French.dic")) << "not the uninstaller's to remove";
+    EXPECT_FALSE(e2e::RegistryKeyExists(HKEY_LOCAL_MACHINE, MAKER_KEY));
 }
 
-// A Retry at the same path after the same failure writes each line once.
+// A Retry at the same path after the same failure writes each line once,
+// and still names the directories that the failed attempt made, which the
+// Retry finds there: the uninstaller removes them too.
 TEST_F(SetupThenUninstall, RetryRecordsEachLineOnce) {
     ASSERT_NO_FATAL_FAILURE(MakeVolatileMakerKey());
     ASSERT_NO_FATAL_FAILURE(StartSetup());
@@ -459,10 +483,105 @@ TEST_F(SetupThenUninstall, RetryRecordsEachLineOnce) {
 
     std::string log;
     ASSERT_TRUE(e2e::ReadWholeFile(DIR + "\\install.log", &log));
-    EXPECT_EQ(log, InstallerLines(DIR));
+    EXPECT_EQ(log, SetupLog(DIR, {DIR, ROOT}));
+    UninstallRun run = RunUninstaller(UninstallString(), IDYES);
+    EXPECT_EQ(run.exitCode, 0u) << run.message;
+    EXPECT_TRUE(WaitUntilGone(ROOT));
+    EXPECT_FALSE(e2e::RegistryKeyExists(HKEY_LOCAL_MACHINE, MAKER_KEY));
+}
+
+// The same for the maker's key: the first attempt makes it and then cannot
+// write install.log (a directory of that name is in the way); the Retry
+// finds the key there and still names it.
+TEST_F(SetupThenUninstall, RetryRecordsTheKeyTheFailedAttemptMade) {
+    CreateDirectoryA(ROOT.c_str(), nullptr);
+    CreateDirectoryA(DIR.c_str(), nullptr);
+    ASSERT_TRUE(CreateDirectoryA((DIR + "\\install.log").c_str(), nullptr));
+    ASSERT_NO_FATAL_FAILURE(StartSetup());
+    ASSERT_NO_FATAL_FAILURE(InstallInto(DIR));
+    HWND error = ErrorPage();
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(Contains(e2e::ReadControlText(error, ID_ERROR_TEXT), "install.log")) << "failed elsewhere";
+    ASSERT_TRUE(e2e::RegistryKeyExists(HKEY_LOCAL_MACHINE, MAKER_KEY));
+    ASSERT_TRUE(RemoveDirectoryA((DIR + "\\install.log").c_str()));
+    ASSERT_NO_FATAL_FAILURE(Press(error, IDOK));
+    ASSERT_NO_FATAL_FAILURE(Finish());
+
+    std::string log;
+    ASSERT_TRUE(e2e::ReadWholeFile(DIR + "\\install.log", &log));
+    EXPECT_EQ(log, SetupLog(DIR, {}));
     UninstallRun run = RunUninstaller(UninstallString(), IDYES);
     EXPECT_EQ(run.exitCode, 0u) << run.message;
     EXPECT_TRUE(WaitUntilGone(DIR));
+    EXPECT_FALSE(e2e::RegistryKeyExists(HKEY_LOCAL_MACHINE, MAKER_KEY));
+    EXPECT_TRUE(e2e::FileExists(ROOT)) << "it was there before";
+}
+
+struct MakerFolderCase {
+    const char* what;
+    bool thereBefore;     // the maker's folder and key exist, empty, before setup runs
+    const char* userFile; // put into the maker's folder after the install, or nullptr
+};
+
+// The default install creates the maker's folder below Program Files and
+// the maker's key; the uninstaller removes both when the installation made
+// them and nothing else is in them, and keeps them otherwise, without
+// counting that as a problem: they are shared with what else is in them.
+TEST_F(SetupThenUninstall, TheMakersFolderAndKeyGoOnlyWhenTheInstallationMadeThem) {
+    const MakerFolderCase cases[] = {
+        {"made by the installation", false, nullptr},
+        {"holding a file of the user", false, "notes.txt"},
+        {"there before the installation", true, nullptr},
+    };
+    for (const MakerFolderCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        if (c.thereBefore) {
+            ASSERT_TRUE(CreateDirectoryA(MAKER_FOLDER.c_str(), nullptr));
+            HKEY key;
+            ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, MAKER_KEY.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                      &key, nullptr),
+                      ERROR_SUCCESS);
+            RegCloseKey(key);
+        }
+        ASSERT_NO_FATAL_FAILURE(StartSetup());
+        Press(Page(ID_PROMPT1_TEXT1), IDOK);
+        Press(Page(ID_LICENCE_AGREE), ID_LICENCE_AGREE);
+        HWND page = Page(ID_DIRECTORY_PATH);
+        ASSERT_EQ(e2e::ReadControlText(page, ID_DIRECTORY_PATH), DEFAULT_DIR);
+        Press(page, IDOK);
+        Press(Page(ID_PROMPT2_BACK), IDOK);
+        ASSERT_NO_FATAL_FAILURE(Finish());
+
+        std::string log;
+        ASSERT_TRUE(e2e::ReadWholeFile(DEFAULT_DIR + "\\install.log", &log));
+        if (c.thereBefore) {
+            EXPECT_EQ(log, SetupLog(DEFAULT_DIR, {DEFAULT_DIR}, false));
+        } else {
+            EXPECT_EQ(log, SetupLog(DEFAULT_DIR, {DEFAULT_DIR, MAKER_FOLDER}));
+        }
+        if (c.userFile) WriteBytes(MAKER_FOLDER + "\\" + c.userFile, "mes notes");
+
+        UninstallRun run = RunUninstaller(UninstallString(), IDYES);
+        EXPECT_EQ(run.exitCode, 0u) << run.message;
+        EXPECT_TRUE(WaitUntilGone(DEFAULT_DIR));
+        ExpectRegistryGone();
+        bool folderStays = c.thereBefore || c.userFile;
+        EXPECT_EQ(Contains(run.message, MAKER_FOLDER + " (when this message is closed)"), !folderStays)
+            << run.message;
+        if (folderStays) {
+            Sleep(500);  // the copy has had its chance at the folder
+            EXPECT_TRUE(e2e::FileExists(MAKER_FOLDER));
+            if (c.userFile) {
+                EXPECT_TRUE(e2e::FileExists(MAKER_FOLDER + "\\" + c.userFile));
+            }
+        } else {
+            EXPECT_TRUE(WaitUntilGone(MAKER_FOLDER));
+        }
+        EXPECT_TRUE(e2e::FileExists("C:\\Program Files"));
+        EXPECT_EQ(e2e::RegistryKeyExists(HKEY_LOCAL_MACHINE, MAKER_KEY), c.thereBefore);
+        e2e::EndProcess(&setup);
+    }
 }
 
 // The whole round: setup.exe installs into a directory of our choosing,
@@ -490,13 +609,14 @@ TEST_F(Uninstall, RemovesWhatSetupInstalled) {
 
     std::string log;
     ASSERT_TRUE(e2e::ReadWholeFile(DIR + "\\install.log", &log));
-    EXPECT_EQ(log, InstallerLines(DIR));
+    EXPECT_EQ(log, SetupLog(DIR, {DIR, ROOT}));
     ASSERT_TRUE(e2e::FileExists(DIR + "\\French.dic"));
 
     UninstallRun run = RunUninstaller(UninstallString(), IDYES);
     EXPECT_EQ(run.exitCode, 0u) << run.message;
-    EXPECT_TRUE(WaitUntilGone(DIR));
+    EXPECT_TRUE(WaitUntilGone(ROOT));
     ExpectRegistryGone();
+    EXPECT_FALSE(e2e::RegistryKeyExists(HKEY_LOCAL_MACHINE, MAKER_KEY));
 }
 #endif
 
