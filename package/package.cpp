@@ -31,8 +31,9 @@ PackageView packageView;
  *  16 4 crc-32                 42 4 offset of the local header
  *  20 4 compressed size        46 n name, compared with the wanted name
  *  24 4 uncompressed size
- * Only the name and the local header's offset are used; the other fields are
- * decoded and ignored, the method and sizes being taken from the local header.
+ * Lookup uses the name and the local header's offset; the start-up check
+ * also looks at the flags and the method. Extraction takes the method and
+ * sizes from the local header.
  *
  * Local file header, signature 50 4B 03 04, 30 bytes fixed:
  *   0 4 signature               18 4 compressed size
@@ -69,26 +70,6 @@ struct EndOfCentralDir {
     uint16_t commentLength;
 };
 
-// Fixed part of a central header, less its signature, in file order.
-struct CentralHeader {
-    uint16_t versionMadeBy;
-    uint16_t versionNeeded;
-    uint16_t flags;
-    uint16_t method;
-    uint16_t modTime;
-    uint16_t modDate;
-    uint32_t crc32;
-    uint32_t compressedSize;
-    uint32_t uncompressedSize;
-    uint16_t nameLength;
-    uint16_t extraLength;
-    uint16_t commentLength;
-    uint16_t diskStart;
-    uint16_t internalAttributes;
-    uint32_t externalAttributes;
-    uint32_t localHeaderOffset;
-};
-
 // Decodes the 18 bytes behind an end record's signature.
 EndOfCentralDir ReadEndRecord(const uint8_t* p) {
     EndOfCentralDir r;
@@ -100,28 +81,6 @@ EndOfCentralDir ReadEndRecord(const uint8_t* p) {
     r.centralOffset = GetLe32(p + 12);
     r.commentLength = GetLe16(p + 16);
     return r;
-}
-
-// Decodes the 42 bytes behind a central header's signature.
-CentralHeader ReadCentralHeader(const uint8_t* p) {
-    CentralHeader h;
-    h.versionMadeBy = GetLe16(p);
-    h.versionNeeded = GetLe16(p + 2);
-    h.flags = GetLe16(p + 4);
-    h.method = GetLe16(p + 6);
-    h.modTime = GetLe16(p + 8);
-    h.modDate = GetLe16(p + 10);
-    h.crc32 = GetLe32(p + 12);
-    h.compressedSize = GetLe32(p + 16);
-    h.uncompressedSize = GetLe32(p + 20);
-    h.nameLength = GetLe16(p + 24);
-    h.extraLength = GetLe16(p + 26);
-    h.commentLength = GetLe16(p + 28);
-    h.diskStart = GetLe16(p + 30);
-    h.internalAttributes = GetLe16(p + 32);
-    h.externalAttributes = GetLe32(p + 34);
-    h.localHeaderOffset = GetLe32(p + 38);
-    return h;
 }
 
 // True when p lies inside the package. Compared as numbers, since a start
@@ -161,6 +120,28 @@ LocalHeader ReadLocalHeader(const uint8_t* p) {
     h.uncompressedSize = GetLe32(p + 18);
     h.nameLength = GetLe16(p + 22);
     h.extraLength = GetLe16(p + 24);
+    return h;
+}
+
+// Decodes the 42 bytes behind a central header's signature.
+CentralHeader ReadCentralHeader(const uint8_t* p) {
+    CentralHeader h;
+    h.versionMadeBy = GetLe16(p);
+    h.versionNeeded = GetLe16(p + 2);
+    h.flags = GetLe16(p + 4);
+    h.method = GetLe16(p + 6);
+    h.modTime = GetLe16(p + 8);
+    h.modDate = GetLe16(p + 10);
+    h.crc32 = GetLe32(p + 12);
+    h.compressedSize = GetLe32(p + 16);
+    h.uncompressedSize = GetLe32(p + 20);
+    h.nameLength = GetLe16(p + 24);
+    h.extraLength = GetLe16(p + 26);
+    h.commentLength = GetLe16(p + 28);
+    h.diskStart = GetLe16(p + 30);
+    h.internalAttributes = GetLe16(p + 32);
+    h.externalAttributes = GetLe32(p + 34);
+    h.localHeaderOffset = GetLe32(p + 38);
     return h;
 }
 
@@ -222,6 +203,36 @@ void CopyEntryName(char* buffer, const uint8_t* stored, uint32_t storedLength) {
     buffer[storedLength] = '\0';
 }
 
+// The first central header at or after p, which lies inside the package,
+// whose name matches (any header when wanted is none), with the position
+// after it in *after. The walk ends, with nothing found, at a record that is
+// not a central header and at one that would reach past the package's end.
+static const uint8_t* WalkCentralDirectory(const char* wanted, const uint8_t* p, const uint8_t** after) {
+    const uint8_t* end = packageView.end;
+    while (p < end) {
+        if ((uint32_t)(end - p) < CENTRAL_HEADER_SIZE) return nullptr;
+        if (GetLe32(p) != CENTRAL_HEADER_SIGNATURE) return nullptr;
+        CentralHeader h = ReadCentralHeader(p + 4);
+        uint32_t length = CENTRAL_HEADER_SIZE + h.nameLength + h.extraLength + h.commentLength;
+        if ((uint32_t)(end - p) < length) return nullptr;
+        const uint8_t* header = p;
+        p += length;
+        if (wanted && !MatchEntryName(wanted, header + CENTRAL_HEADER_SIZE, h.nameLength)) continue;
+        *after = p;
+        return header;
+    }
+    return nullptr;
+}
+
+// The central header (at its signature) of the first entry whose name
+// matches, whatever its local header holds; none when the directory does not
+// name it.
+const uint8_t* FindCentralHeader(const char* wanted) {
+    if (!packageView.centralStart) return nullptr;
+    const uint8_t* after;
+    return WalkCentralDirectory(wanted, packageView.centralStart, &after);
+}
+
 // Walks the central directory from start (or its first header) and returns
 // the local header of the first entry whose name matches (any entry when
 // wanted is none). The walk ends, with nothing found, at a record that is
@@ -232,29 +243,21 @@ const uint8_t* FindPackageEntry(const char* wanted, const uint8_t* start, char* 
     if (!packageView.centralStart) return nullptr;
     const uint8_t* p = start ? start : packageView.centralStart;
     if (!InsidePackage(p)) return nullptr;
-    const uint8_t* end = packageView.end;
-    while (p < end) {
-        if ((uint32_t)(end - p) < CENTRAL_HEADER_SIZE) return nullptr;
-        if (GetLe32(p) != CENTRAL_HEADER_SIGNATURE) return nullptr;
-        CentralHeader h = ReadCentralHeader(p + 4);
-        uint32_t length = CENTRAL_HEADER_SIZE + h.nameLength + h.extraLength + h.commentLength;
-        if ((uint32_t)(end - p) < length) return nullptr;
-        const uint8_t* name = p + CENTRAL_HEADER_SIZE;
-        p += length;
-        if (wanted && !MatchEntryName(wanted, name, h.nameLength)) continue;
+    const uint8_t* after;
+    const uint8_t* central = WalkCentralDirectory(wanted, p, &after);
+    if (!central) return nullptr;
+    CentralHeader h = ReadCentralHeader(central + 4);
 
-        // The local header, with its own name and extra field, must lie
-        // inside the package as well.
-        if (h.localHeaderOffset >= packageView.size) return nullptr;
-        uint32_t left = packageView.size - h.localHeaderOffset;
-        const uint8_t* entry = packageView.base + h.localHeaderOffset;
-        if (left < LOCAL_HEADER_SIZE) return nullptr;
-        if (left - LOCAL_HEADER_SIZE < (uint32_t)GetLe16(entry + 26) + GetLe16(entry + 28)) return nullptr;
-        if (nameBuffer) CopyEntryName(nameBuffer, name, h.nameLength);
-        if (next) *next = p;
-        return entry;
-    }
-    return nullptr;
+    // The local header, with its own name and extra field, must lie inside
+    // the package as well.
+    if (h.localHeaderOffset >= packageView.size) return nullptr;
+    uint32_t left = packageView.size - h.localHeaderOffset;
+    const uint8_t* entry = packageView.base + h.localHeaderOffset;
+    if (left < LOCAL_HEADER_SIZE) return nullptr;
+    if (left - LOCAL_HEADER_SIZE < (uint32_t)GetLe16(entry + 26) + GetLe16(entry + 28)) return nullptr;
+    if (nameBuffer) CopyEntryName(nameBuffer, central + CENTRAL_HEADER_SIZE, h.nameLength);
+    if (next) *next = after;
+    return entry;
 }
 
 // Shared by GetStoredEntryData and WriteEntryFile, so that neither reads a

@@ -29,6 +29,30 @@ struct LocalHeader {
     uint16_t extraLength;
 };
 
+// Fixed part of a central directory header, less its signature, in file order.
+struct CentralHeader {
+    uint16_t versionMadeBy;
+    uint16_t versionNeeded;
+    uint16_t flags;
+    uint16_t method;
+    uint16_t modTime;
+    uint16_t modDate;
+    uint32_t crc32;
+    uint32_t compressedSize;
+    uint32_t uncompressedSize;
+    uint16_t nameLength;
+    uint16_t extraLength;
+    uint16_t commentLength;
+    uint16_t diskStart;
+    uint16_t internalAttributes;
+    uint32_t externalAttributes;
+    uint32_t localHeaderOffset;
+};
+
+// Bits of the general-purpose flags, in either header.
+constexpr uint16_t ENTRY_FLAG_ENCRYPTED = 0x0001;
+constexpr uint16_t ENTRY_FLAG_DATA_DESCRIPTOR = 0x0008;
+
 extern PackageView packageView;
 
 Status OpenPackage();
@@ -36,10 +60,12 @@ Status OpenPackage();
 // process (OpenPackage's scan without the resource lookup).
 Status OpenPackageBytes(const uint8_t* base, uint32_t size);
 
+const uint8_t* FindCentralHeader(const char* wanted);
 const uint8_t* FindPackageEntry(const char* wanted, const uint8_t* start, char* nameBuffer, const uint8_t** next);
 Status GetStoredEntryData(const char* name, const uint8_t** data, uint32_t* size);
 Status ReleaseStoredEntryData(const uint8_t** data);
 LocalHeader ReadLocalHeader(const uint8_t* p);
+CentralHeader ReadCentralHeader(const uint8_t* p);
 bool MatchEntryName(const char* wanted, const uint8_t* stored, uint32_t storedLength);
 void CopyEntryName(char* buffer, const uint8_t* stored, uint32_t storedLength);
 uint16_t GetLe16(const uint8_t* p);

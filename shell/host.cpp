@@ -115,7 +115,8 @@ static HWND FindKeyboardDialog(HWND window) {
 // `running`. The flag is tested after each fetch, so the message that wakes
 // the loop after a close (normally the repaint of the main window) is left
 // undispatched. WM_QUIT while a page still waits means the user chose to stop
-// (or the program is draining its queue at the end): the process ends here.
+// (or the program is draining its queue at the end): the process ends here,
+// with the code that the quit message carries.
 void RunModalLoop() {
     MSG message;
     for (;;) {
@@ -127,7 +128,7 @@ void RunModalLoop() {
             DispatchMessageA(&message);
         }
     }
-    if (running) exit(0);
+    if (running) exit((int)message.wParam);
 }
 
 void ConfirmCancel(HWND owner) {

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include "package/check.h"
 #include "package/extract.h"
 #include "shell/error_page.h"
 #include "shell/install_log.h"
@@ -30,6 +31,17 @@ static const char DEFAULT_DIR_SUFFIX[] = "\\Tamberlyn\\Dizedudeviro";
 static const char DICTIONARY_ENTRY[] = "French.dic";
 static const char UNINSTALLER_ENTRY[] = "Uninstall.exe";
 static const char LICENCE_ENTRY[] = "licence.txt";
+
+// The entries that the script shows and writes, checked once before the
+// first page, so that a damaged package stops the program before it writes
+// anything rather than in the middle of the install group.
+Status CheckInstallPackage() {
+    Status status = CheckPackageView();
+    if (status == STATUS_SUCCESS) status = CheckPackageEntry(LICENCE_ENTRY, ENTRY_SHOWN);
+    if (status == STATUS_SUCCESS) status = CheckPackageEntry(DICTIONARY_ENTRY, ENTRY_WRITTEN);
+    if (status == STATUS_SUCCESS) status = CheckPackageEntry(UNINSTALLER_ENTRY, ENTRY_WRITTEN);
+    return status;
+}
 
 enum ScriptState {
     STATE_START,

@@ -4,6 +4,7 @@
 
 #include "sysops/status.h"
 
+Status CheckInstallPackage();
 Status InstallScript(int argumentCount, char** arguments);
 
 #endif

@@ -2,8 +2,8 @@
 // last byte is the last byte before a no-access page: any read past the end
 // faults and kills the test executable. Thousands of truncated, cut,
 // bit-flipped and field-corrupted packages (a seeded generator, so every run
-// sees the same ones) go through the lookups, GetStoredEntryData and
-// WriteEntryFile.
+// sees the same ones) go through the lookups, the structural check,
+// GetStoredEntryData and WriteEntryFile.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "package/check.h"
 #include "package/extract.h"
 #include "package/package.h"
 #include "sysops/status.h"
@@ -109,8 +110,11 @@ Outcome Exercise(const uint8_t* base, uint32_t size, const std::string& path, bo
         }
         start = next;
     }
+    CheckPackageView();
     for (const char* wanted : {"licence.txt", "SAMPLE.TXT", "empty.txt", "missing"}) {
         FindPackageEntry(wanted, nullptr, name, nullptr);
+        CheckPackageEntry(wanted, ENTRY_SHOWN);
+        CheckPackageEntry(wanted, ENTRY_WRITTEN);
         const uint8_t* data = (const uint8_t*)1;
         uint32_t got = 0xDEADBEEF;
         EXPECT_EQ(STATUS_SUCCESS, GetStoredEntryData(wanted, &data, &got));

@@ -25,6 +25,7 @@ struct TestEntry {
     size_t centralExtra = 0;
     std::string centralName;  // empty: the same as name
     bool breakLocalSignature = false;
+    uint16_t flags = 0;  // general-purpose flags, in both headers
 };
 
 struct TestZip {
@@ -69,7 +70,7 @@ inline TestZip BuildZip(const std::vector<TestEntry>& entries, const std::string
         std::string& b = zip.bytes;
         PutLe32(b, e.breakLocalSignature ? 0x04034B51 : 0x04034B50);
         PutLe16(b, 20);
-        PutLe16(b, 0);
+        PutLe16(b, e.flags);
         PutLe16(b, e.method);
         PutLe16(b, e.time);
         PutLe16(b, e.date);
@@ -87,7 +88,7 @@ inline TestZip BuildZip(const std::vector<TestEntry>& entries, const std::string
         PutLe32(c, 0x02014B50);
         PutLe16(c, 20);
         PutLe16(c, 20);
-        PutLe16(c, 0);
+        PutLe16(c, e.flags);
         PutLe16(c, e.method);
         PutLe16(c, e.time);
         PutLe16(c, e.date);
