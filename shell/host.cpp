@@ -19,6 +19,12 @@ bool running;
 
 static const char INSTALL_CLASS[] = "Install";
 
+// Set while the Cancel question is open, and for good once it was answered
+// Yes. The program's windows then act on no command: a click posted to a
+// button reaches it even while its window is disabled, and one that got
+// through would let the script take another step before the process ends.
+static bool commandsHeld;
+
 // Every template names this class, so every window of the program, pages and
 // chooser included, reaches InstallWindowProc. DLGWINDOWEXTRA (30 bytes) is
 // the space the dialog manager keeps for itself in a class used by templates.
@@ -46,6 +52,7 @@ int RegisterInstallClass() {
 // that is still being created is not yet in pageWindow, so its creation
 // messages fall through to the default dialog handling.
 LRESULT CALLBACK InstallWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (commandsHeld && message == WM_COMMAND) return 0;
     if (window == mainWindow) return MainWindowProc(window, message, wParam, lParam);
     if (window == chooserWindow) return ChooserProc(window, message, wParam, lParam);
     if (window == pageWindow) {
@@ -131,9 +138,32 @@ void RunModalLoop() {
     if (running) exit((int)message.wParam);
 }
 
+// The question holds every window of the program, whichever one asked: the
+// message box disables the top-level window of its owner (and enables it
+// again before it goes, so that it becomes active again); the other
+// top-level windows, the error page and the chooser beside the main window,
+// are disabled here, and after No only those that were enabled before are
+// enabled again. A second question while one is open is not asked. After Yes
+// nothing is given back: the loop that runs ends the process at WM_QUIT.
 void ConfirmCancel(HWND owner) {
+    if (commandsHeld) return;
+    commandsHeld = true;
+    HWND asking = GetAncestor(owner, GA_ROOT);
+    HWND windows[] = {mainWindow, errorWindow, chooserWindow};
+    constexpr int count = sizeof windows / sizeof windows[0];
+    bool held[count] = {};
+    for (int i = 0; i < count; i++) {
+        if (windows[i] && windows[i] != asking) held[i] = !EnableWindow(windows[i], FALSE);
+    }
     int answer = MessageBoxA(owner, "Do you want to stop installation?", "Install", MB_YESNO | MB_ICONQUESTION);
-    if (answer == IDYES) PostQuitMessage(0);
+    if (answer == IDYES) {
+        PostQuitMessage(0);
+        return;
+    }
+    for (int i = 0; i < count; i++) {
+        if (held[i]) EnableWindow(windows[i], TRUE);
+    }
+    commandsHeld = false;
 }
 
 Status SetControlText(HWND dialog, int id, const char* text) {
