@@ -118,7 +118,8 @@ def repack(setup, package, output):
 def makensis(output, payload, *defines):
     command = ["makensis", "-V2", "-DOUTFILE=" + output, "-DPAYLOAD=" + payload,
                "-DHELP_LINK=" + cache_value("HELP_LINK", "dictionaries@example.com"),
-               "-DURL_INFO_ABOUT=" + cache_value("URL_INFO_ABOUT", "http://www.example.com/dict.html")]
+               "-DURL_INFO_ABOUT=" + cache_value("URL_INFO_ABOUT", "http://www.example.com/dict.html"),
+               "-DPRODUCT_VERSION=" + cache_value("PRODUCT_VERSION", "1.0.0")]
     command += ["-D" + d for d in defines]
     run(command + [os.path.join(ROOT, "bench", "nsis", "dictionary.nsi")])
 

@@ -298,6 +298,20 @@ Status GetStoredEntryData(const char* name, const uint8_t** data, uint32_t* size
     return STATUS_SUCCESS;
 }
 
+// The size of the file that ExtractEntry writes for the named entry: the
+// uncompressed size in its local header, whatever the method. 0 when the
+// package holds no such entry, or when its header or data do not lie inside
+// the package, since ExtractEntry writes no file for it then.
+uint32_t ExtractedEntrySize(const char* name) {
+    const uint8_t* entry = FindPackageEntry(name, nullptr, nullptr, nullptr);
+    if (!entry) return 0;
+    LocalHeader h;
+    const uint8_t* at;
+    uint32_t length;
+    if (LocateEntryData(entry, &h, &at, &length) != ENTRY_INSIDE) return 0;
+    return h.uncompressedSize;
+}
+
 // The bytes belong to the package; only the caller's address is cleared.
 Status ReleaseStoredEntryData(const uint8_t** data) {
     *data = nullptr;

@@ -64,6 +64,7 @@ const uint8_t* FindCentralHeader(const char* wanted);
 const uint8_t* FindPackageEntry(const char* wanted, const uint8_t* start, char* nameBuffer, const uint8_t** next);
 Status GetStoredEntryData(const char* name, const uint8_t** data, uint32_t* size);
 Status ReleaseStoredEntryData(const uint8_t** data);
+uint32_t ExtractedEntrySize(const char* name);
 LocalHeader ReadLocalHeader(const uint8_t* p);
 CentralHeader ReadCentralHeader(const uint8_t* p);
 bool MatchEntryName(const char* wanted, const uint8_t* stored, uint32_t storedLength);

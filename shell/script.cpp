@@ -6,6 +6,7 @@
 
 #include "package/check.h"
 #include "package/extract.h"
+#include "package/package.h"
 #include "shell/error_page.h"
 #include "shell/install_log.h"
 #include "shell/install_path.h"
@@ -21,6 +22,10 @@
 #endif
 #ifndef URL_INFO_ABOUT
 #error "URL_INFO_ABOUT (web page about the dictionary) must be defined by the build"
+#endif
+// So is the product version, shown by the uninstall entry.
+#ifndef PRODUCT_VERSION
+#error "PRODUCT_VERSION (the product's version, as in the version resource) must be defined by the build"
 #endif
 
 #define MAKER_KEY "HKLM\\Software\\Tamberlyn"
@@ -62,6 +67,19 @@ static Status WriteEntryValue(Status status, const char* path, const char* text)
     if (status != STATUS_SUCCESS) return status;
     if (!text) return WriteRegistryValue(path, nullptr);
     return WriteRegistryValue(path, "%s", text);
+}
+
+// The size that the uninstall entry gives for the installation: the files
+// extracted from the package, in KiB rounded up (install.log is left out:
+// its size is known only after the entry is written).
+static uint32_t InstalledSizeKib() {
+    uint64_t bytes = (uint64_t)ExtractedEntrySize(DICTIONARY_ENTRY) + ExtractedEntrySize(UNINSTALLER_ENTRY);
+    return (uint32_t)((bytes + 1023) / 1024);
+}
+
+static Status WriteEntryNumber(Status status, const char* path, uint32_t value) {
+    if (status != STATUS_SUCCESS) return status;
+    return WriteRegistryDword(path, value);
 }
 
 static Status ExtractAndRecord(Status status, const char* entryName, const char* installPath) {
@@ -108,6 +126,16 @@ static Status RunInstallSteps(const char* installPath) {
     status = WriteEntryValue(status, UNINSTALL_KEY "Publisher", "Tamberlyn");
     status = WriteEntryValue(status, UNINSTALL_KEY "HelpLink", HELP_LINK);
     status = WriteEntryValue(status, UNINSTALL_KEY "URLInfoAbout", URL_INFO_ABOUT);
+    // What the system's list of programs shows beside the name: the icon,
+    // version, place and size, and no Modify or Repair, which this
+    // installer cannot do.
+    if (status == STATUS_SUCCESS)
+        status = WriteRegistryValue(UNINSTALL_KEY "DisplayIcon", "%s\\%s,0", installPath, UNINSTALLER_ENTRY);
+    status = WriteEntryValue(status, UNINSTALL_KEY "DisplayVersion", PRODUCT_VERSION);
+    status = WriteEntryValue(status, UNINSTALL_KEY "InstallLocation", installPath);
+    status = WriteEntryNumber(status, UNINSTALL_KEY "EstimatedSize", InstalledSizeKib());
+    status = WriteEntryNumber(status, UNINSTALL_KEY "NoModify", 1);
+    status = WriteEntryNumber(status, UNINSTALL_KEY "NoRepair", 1);
     status = CreateMakerKey(status);
     status = WriteEntryValue(status, INSTALL_LOCATION, installPath);
     // Last, so that the log names everything the steps above did.

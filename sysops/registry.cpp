@@ -1,4 +1,5 @@
-// registry.cpp -- registry keys and string values named by one path string
+// registry.cpp -- registry keys, string and number values named by one path
+// string
 #include "sysops/registry.h"
 
 #include <windows.h>
@@ -51,11 +52,13 @@ Status CheckSubpath(const char* operation, const char* path, const char* afterRo
     return RecordErrorCode(ERROR_FILENAME_EXCED_RANGE, operation, "%s", path);
 }
 
-// CreateKeyByPath's work; `written` tells whether the registry was touched,
-// so that only a key really written goes into the install record, and
-// `created` whether the system made the key new rather than opened it.
-Status CreateKey(const char* path, const char* value, bool* written, bool* created) {
-    *written = false;
+// Creates the key of the path and hands it over open, with the value name
+// (the text after the last backslash) and whether the system made the key
+// new rather than opened it. A path without a known root, or with no key
+// part, names nothing to write: success, and the key stays none.
+Status CreateKeyOfPath(const char* path, HKEY* key, const char** valueName, bool* created) {
+    *key = nullptr;
+    *valueName = nullptr;
     *created = false;
     const char* first = strchr(path, '\\');
     if (!first) return STATUS_SUCCESS;
@@ -71,15 +74,28 @@ Status CreateKey(const char* path, const char* value, bool* written, bool* creat
     size_t keyLength = (size_t)(last - first - 1);
     memcpy(keyPart, first + 1, keyLength);
     keyPart[keyLength] = '\0';
-    const char* valueName = last + 1;
 
     char noClass[1] = "";
-    HKEY key = nullptr;
+    HKEY opened = nullptr;
     DWORD disposition = 0;
-    s = OsRegCreateKeyEx(root, keyPart, 0, noClass, 0, KEY_ALL_ACCESS, nullptr, &key, &disposition);
+    s = OsRegCreateKeyEx(root, keyPart, 0, noClass, 0, KEY_ALL_ACCESS, nullptr, &opened, &disposition);
     if (s != STATUS_SUCCESS) return s;
-    *written = true;
+    *key = opened;
+    *valueName = last + 1;
     *created = disposition == REG_CREATED_NEW_KEY;
+    return STATUS_SUCCESS;
+}
+
+// CreateKeyByPath's work; `written` tells whether the registry was touched,
+// so that only a key really written goes into the install record, and
+// `created` whether the system made the key new rather than opened it.
+Status CreateKey(const char* path, const char* value, bool* written, bool* created) {
+    *written = false;
+    HKEY key = nullptr;
+    const char* valueName = nullptr;
+    Status s = CreateKeyOfPath(path, &key, &valueName, created);
+    if (s != STATUS_SUCCESS || !key) return s;
+    *written = true;
     if (value) s = SetStringValue(key, valueName, value);
     return CloseKeyKeepingStatus(&key, s);
 }
@@ -183,6 +199,21 @@ Status WriteRegistryValue(const char* path, const char* valueFormat, ...) {
     return AppendInstallRecord("key:%s", path);
 }
 
+// Creates the key of the path and sets its value to the number, as a
+// REG_DWORD. A path that names no key to write changes nothing and succeeds,
+// as for a string; a value that was set goes into the install record.
+Status WriteRegistryDword(const char* path, uint32_t value) {
+    HKEY key = nullptr;
+    const char* valueName = nullptr;
+    bool created = false;
+    Status s = CreateKeyOfPath(path, &key, &valueName, &created);
+    if (s != STATUS_SUCCESS || !key) return s;
+    s = SetDwordValue(key, valueName, value);
+    s = CloseKeyKeepingStatus(&key, s);
+    if (s != STATUS_SUCCESS) return s;
+    return AppendInstallRecord("key:%s", path);
+}
+
 Status CreateKeyByPath(const char* path, const char* value) {
     bool written = false;
     bool created = false;
@@ -203,4 +234,11 @@ Status CreateRegistryKey(const char* path, int* created) {
 // The data size counts the terminator, so the stored string has one.
 Status SetStringValue(HKEY key, const char* valueName, const char* text) {
     return OsRegSetValueEx(key, valueName, 0, REG_SZ, (const BYTE*)text, (DWORD)strlen(text) + 1);
+}
+
+// The data is the number's four bytes as this machine holds them, which is
+// REG_DWORD's order (least significant first) on every Windows on x86.
+Status SetDwordValue(HKEY key, const char* valueName, uint32_t value) {
+    DWORD data = value;
+    return OsRegSetValueEx(key, valueName, 0, REG_DWORD, (const BYTE*)&data, sizeof data);
 }

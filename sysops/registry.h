@@ -16,8 +16,10 @@ Status OpenKeyByPath(const char* path, HKEY* key);
 Status CloseKeyKeepingStatus(HKEY* key, Status earlier);
 Status ReadRegistryString(const char* path, char* buffer, uint32_t* size);
 Status WriteRegistryValue(const char* path, const char* valueFormat, ...);
+Status WriteRegistryDword(const char* path, uint32_t value);
 Status CreateKeyByPath(const char* path, const char* value);
 Status CreateRegistryKey(const char* path, int* created);
 Status SetStringValue(HKEY key, const char* valueName, const char* text);
+Status SetDwordValue(HKEY key, const char* valueName, uint32_t value);
 
 #endif

@@ -25,6 +25,12 @@ static const char* const INSTALLED_REGISTRY_PATHS[] = {
     UNINSTALL_KEY "Publisher",
     UNINSTALL_KEY "HelpLink",
     UNINSTALL_KEY "URLInfoAbout",
+    UNINSTALL_KEY "DisplayIcon",
+    UNINSTALL_KEY "DisplayVersion",
+    UNINSTALL_KEY "InstallLocation",
+    UNINSTALL_KEY "EstimatedSize",
+    UNINSTALL_KEY "NoModify",
+    UNINSTALL_KEY "NoRepair",
 };
 
 // The files the installation extracts into its directory.

@@ -408,6 +408,29 @@ bool ReadRegistryText(HKEY root, const std::string& key, const std::string& valu
     return true;
 }
 
+bool ReadRegistryNumber(HKEY root, const std::string& key, const std::string& valueName, uint32_t* number) {
+    HKEY opened;
+    if (RegOpenKeyExA(root, key.c_str(), 0, KEY_QUERY_VALUE, &opened) != ERROR_SUCCESS) return false;
+    DWORD value = 0;
+    DWORD type = 0;
+    DWORD size = sizeof value;
+    LONG result = RegQueryValueExA(opened, valueName.empty() ? nullptr : valueName.c_str(), nullptr, &type,
+                                   reinterpret_cast<BYTE*>(&value), &size);
+    RegCloseKey(opened);
+    if (result != ERROR_SUCCESS || type != REG_DWORD || size != sizeof value) return false;
+    *number = value;
+    return true;
+}
+
+bool RegistryValueExists(HKEY root, const std::string& key, const std::string& valueName) {
+    HKEY opened;
+    if (RegOpenKeyExA(root, key.c_str(), 0, KEY_QUERY_VALUE, &opened) != ERROR_SUCCESS) return false;
+    LONG result =
+        RegQueryValueExA(opened, valueName.empty() ? nullptr : valueName.c_str(), nullptr, nullptr, nullptr, nullptr);
+    RegCloseKey(opened);
+    return result == ERROR_SUCCESS;
+}
+
 bool RegistryKeyExists(HKEY root, const std::string& key) {
     HKEY opened;
     if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) return false;

@@ -13,6 +13,7 @@
 #define TESTS_E2E_DRIVER_H
 
 #include <windows.h>
+#include <stdint.h>
 
 #include <string>
 #include <vector>
@@ -109,6 +110,9 @@ bool LastWriteTime(const std::string& path, FILETIME* time);
 bool RemoveTree(const std::string& path);       // true when nothing is left
 // A REG_SZ value; valueName "" for the key's unnamed value.
 bool ReadRegistryText(HKEY root, const std::string& key, const std::string& valueName, std::string* text);
+// A REG_DWORD value (four bytes).
+bool ReadRegistryNumber(HKEY root, const std::string& key, const std::string& valueName, uint32_t* number);
+bool RegistryValueExists(HKEY root, const std::string& key, const std::string& valueName);  // of any type
 bool RegistryKeyExists(HKEY root, const std::string& key);
 bool DeleteRegistryKey(HKEY root, const std::string& key);  // with its sub-keys; true when absent after
 

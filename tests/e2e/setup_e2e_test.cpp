@@ -208,6 +208,42 @@ protected:
             EXPECT_TRUE(ReadRegistryText(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, value.name, &text));
             EXPECT_EQ(text, value.value);
         }
+
+        // What the list of programs shows beside the name. The size is that
+        // of the two files the package installs, in KiB rounded up.
+        struct {
+            const char* name;
+            std::string value;
+        } texts[] = {
+            {"DisplayIcon", dir + "\\Uninstall.exe,0"},
+            {"DisplayVersion", PRODUCT_VERSION},
+            {"InstallLocation", dir},
+        };
+        for (const auto& value : texts) {
+            SCOPED_TRACE(value.name);
+            std::string text;
+            EXPECT_TRUE(ReadRegistryText(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, value.name, &text)) << "no REG_SZ";
+            EXPECT_EQ(text, value.value);
+        }
+        uint64_t bytes = 0;
+        for (const auto& file : files) {
+            ASSERT_TRUE(ReadWholeFile(WindowsPathOf(file.payload), &payload));
+            bytes += payload.size();
+        }
+        struct {
+            const char* name;
+            uint32_t value;
+        } numbers[] = {
+            {"EstimatedSize", (uint32_t)((bytes + 1023) / 1024)},
+            {"NoModify", 1},
+            {"NoRepair", 1},
+        };
+        for (const auto& value : numbers) {
+            SCOPED_TRACE(value.name);
+            uint32_t number = 0;
+            EXPECT_TRUE(ReadRegistryNumber(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, value.name, &number)) << "no REG_DWORD";
+            EXPECT_EQ(number, value.value);
+        }
         std::string location;
         EXPECT_TRUE(ReadRegistryText(HKEY_LOCAL_MACHINE, LOCATION_KEY, "", &location));
         EXPECT_EQ(location, dir);

@@ -244,6 +244,37 @@ TEST(GetStoredEntryData, LeavesTheCallersValuesWhenThereIsNothingToHandOut) {
     }
 }
 
+TEST(ExtractedEntrySize, IsTheUncompressedSizeOfAnEntryThatCanBeWritten) {
+    std::vector<TestEntry> e = ThreeEntries();
+    e[1].method = 8;  // the bytes stand for a deflated stream of 70000 bytes
+    e[1].uncompressedSize = 70000;
+    TestEntry broken = e[0];
+    broken.name = "broken.bin";
+    broken.breakLocalSignature = true;
+    TestEntry overlong = e[0];
+    overlong.name = "overlong.bin";
+    overlong.uncompressedSize = 100000;  // stored: more than the package holds after it
+    e.push_back(broken);
+    e.push_back(overlong);
+    struct Row {
+        const char* name;
+        uint32_t size;
+    } rows[] = {
+        {"French.dic", 12},
+        {"licence.txt", 70000},
+        {"UNINSTALL.EXE", 2},
+        {"missing.txt", 0},
+        {"broken.bin", 0},
+        {"overlong.bin", 0},
+    };
+    TestZip zip = BuildZip(e);
+    Open(zip.bytes);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(r.size, ExtractedEntrySize(r.name));
+    }
+}
+
 TEST(OpenPackage, WithoutAPackageResourceRecordsFindResourceAndFindsNothing) {
     TestZip zip = BuildZip(ThreeEntries());
     Open(zip.bytes);  // an earlier view is not kept

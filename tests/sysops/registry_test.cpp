@@ -144,6 +144,42 @@ TEST_F(RegistryTest, WrittenStringsReadBackWithTheirTerminator) {
     }
 }
 
+TEST_F(RegistryTest, WrittenNumbersAreFourBytesOfTypeDword) {
+    struct Row {
+        const char* path;
+        const char* subKey;  // below HKCU or HKLM
+        const char* valueName;
+        HKEY root;
+        uint32_t value;
+        std::string bytes;  // as the registry holds them
+    };
+    const Row rows[] = {
+        {"HKCU\\Software\\DizedudeviroTests\\EstimatedSize", "Software\\DizedudeviroTests", "EstimatedSize",
+         HKEY_CURRENT_USER, 0x00010203, std::string("\x03\x02\x01\x00", 4)},
+        {"HKCU\\Software\\DizedudeviroTests\\", "Software\\DizedudeviroTests", "", HKEY_CURRENT_USER, 1,
+         std::string("\x01\x00\x00\x00", 4)},
+        {"hklm\\Software\\DizedudeviroTests\\A\\B\\NoRepair", "Software\\DizedudeviroTests\\A\\B", "NoRepair",
+         HKEY_LOCAL_MACHINE, 0xFFFFFFFF, std::string("\xFF\xFF\xFF\xFF", 4)},
+        {"HKCU\\Software\\DizedudeviroTests\\Zero", "Software\\DizedudeviroTests", "Zero", HKEY_CURRENT_USER, 0,
+         std::string(4, '\0')},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path);
+        ASSERT_EQ(STATUS_SUCCESS, WriteRegistryDword(row.path, row.value));
+        Stored stored = QueryValue(row.root, row.subKey, row.valueName);
+        EXPECT_EQ((DWORD)REG_DWORD, stored.type);
+        EXPECT_EQ(row.bytes, stored.data);
+        EXPECT_EQ("key:" + std::string(row.path) + "\r\n", NewestRecordLine());
+    }
+    // A string of the same name is replaced, type and all.
+    const char* path = "HKCU\\Software\\DizedudeviroTests\\Was";
+    ASSERT_EQ(STATUS_SUCCESS, WriteRegistryValue(path, "%s", "text"));
+    ASSERT_EQ(STATUS_SUCCESS, WriteRegistryDword(path, 7));
+    Stored stored = QueryValue(HKEY_CURRENT_USER, TEST_KEY, "Was");
+    EXPECT_EQ((DWORD)REG_DWORD, stored.type);
+    EXPECT_EQ(std::string("\x07\x00\x00\x00", 4), stored.data);
+}
+
 TEST_F(RegistryTest, ValueFormatTakesArgumentsAndPercentInData) {
     const char* path = "HKCU\\Software\\DizedudeviroTests\\UninstallString";
     ASSERT_EQ(STATUS_SUCCESS, WriteRegistryValue(path, "\"%s\\Uninstall.exe\" /log=%s %d%%", "C:\\100% sure",
@@ -187,6 +223,7 @@ TEST_F(RegistryTest, PathsThatNameNoKeyChangeNothingAndSucceed) {
         SCOPED_TRACE(path);
         EXPECT_EQ(STATUS_SUCCESS, WriteRegistryValue(path, "%s", "x"));
         EXPECT_EQ(STATUS_SUCCESS, CreateKeyByPath(path, "x"));
+        EXPECT_EQ(STATUS_SUCCESS, WriteRegistryDword(path, 1));
         EXPECT_EQ(nullptr, installRecord);
 
         char buffer[16] = "junk";
@@ -277,6 +314,9 @@ TEST_F(RegistryTest, TooLongValuesAndPathsAreRefusedNotCut) {
     std::string tooLong = "HKCU\\" + subpath;
     EXPECT_EQ(FailureStatus(), WriteRegistryValue(tooLong.c_str(), "%s", "x"));
     EXPECT_EQ(ERROR_FILENAME_EXCED_RANGE, errorRecord.code);
+    EXPECT_EQ(FailureStatus(), WriteRegistryDword(tooLong.c_str(), 1));
+    EXPECT_EQ(ERROR_FILENAME_EXCED_RANGE, errorRecord.code);
+    EXPECT_EQ(nullptr, installRecord);
     EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, subpath.substr(0, subpath.size() - 2)));
     char buffer[16];
     uint32_t size = sizeof buffer;

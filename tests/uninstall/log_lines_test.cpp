@@ -131,7 +131,9 @@ TEST(InstalledRegistryPath, OnlyThePathsTheInstallerWrites) {
     const std::string accepted[] = {
         "HKLM\\Software\\Tamberlyn\\Dizedudeviro\\", uninstallKey, uninstallKey + "DisplayName",
         uninstallKey + "UninstallString", uninstallKey + "Contact", uninstallKey + "Publisher",
-        uninstallKey + "HelpLink", uninstallKey + "URLInfoAbout",
+        uninstallKey + "HelpLink", uninstallKey + "URLInfoAbout", uninstallKey + "DisplayIcon",
+        uninstallKey + "DisplayVersion", uninstallKey + "InstallLocation", uninstallKey + "EstimatedSize",
+        uninstallKey + "NoModify", uninstallKey + "NoRepair",
     };
     for (const std::string& path : accepted) {
         SCOPED_TRACE(path);
@@ -148,7 +150,9 @@ TEST(InstalledRegistryPath, OnlyThePathsTheInstallerWrites) {
         "hklm\\software\\tamberlyn\\dizedudeviro\\",
         "HKCU\\Software\\Tamberlyn\\Dizedudeviro\\",
         uninstallKey + "DisplayName\\",
-        uninstallKey + "DisplayIcon",
+        uninstallKey + "displayicon",
+        uninstallKey + "NoRemove",
+        uninstallKey + "EstimatedSize\\",
         "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Run\\",
         "",
     };

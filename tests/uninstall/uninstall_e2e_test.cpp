@@ -23,8 +23,10 @@ const std::string MAKER_KEY = "Software\\Tamberlyn";
 const std::string LOCATION_KEY = MAKER_KEY + "\\Dizedudeviro";
 const std::string UNINSTALL_KEY = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TamberlynDictionaries";
 const std::string VICTIM_KEY = "Software\\UninstTest\\Victim";
-const char* const ENTRY_VALUES[] = {"DisplayName", "UninstallString", "Contact", "Publisher", "HelpLink",
-                                    "URLInfoAbout"};
+const char* const ENTRY_VALUES[] = {
+    "DisplayName", "UninstallString", "Contact",         "Publisher",     "HelpLink", "URLInfoAbout",
+    "DisplayIcon", "DisplayVersion",  "InstallLocation", "EstimatedSize", "NoModify", "NoRepair",
+};
 
 // A path of the build tree as this Windows program sees it.
 std::string FromUnix(const char* path) {
@@ -53,9 +55,17 @@ void SetText(const std::string& key, const std::string& name, const std::string&
     RegCloseKey(opened);
 }
 
+void SetNumber(const std::string& key, const std::string& name, DWORD number) {
+    HKEY opened;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &opened,
+                              nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExA(opened, name.c_str(), 0, REG_DWORD, (const BYTE*)&number, sizeof number);
+    RegCloseKey(opened);
+}
+
 bool ValueExists(const std::string& key, const std::string& name) {
-    std::string text;
-    return e2e::ReadRegistryText(HKEY_LOCAL_MACHINE, key, name, &text);
+    return e2e::RegistryValueExists(HKEY_LOCAL_MACHINE, key, name);
 }
 
 std::string UninstallString() {
@@ -68,9 +78,13 @@ std::string UninstallString() {
 // group; a Retry writes them again on top.
 std::string InstallerLines(const std::string& dir) {
     std::string k = "key:HKLM\\" + UNINSTALL_KEY + "\\";
-    return "key:HKLM\\" + LOCATION_KEY + "\\\r\n" + k + "URLInfoAbout\r\n" + k + "HelpLink\r\n" + k +
-           "Publisher\r\n" + k + "Contact\r\n" + k + "UninstallString\r\n" + k + "DisplayName\r\n" + k + "\r\n" +
-           "file:" + dir + "\\Uninstall.exe\r\n" + "file:" + dir + "\\French.dic\r\n" + "dir:" + dir + "\r\n";
+    std::string lines = "key:HKLM\\" + LOCATION_KEY + "\\\r\n";
+    for (const char* name : {"NoRepair", "NoModify", "EstimatedSize", "InstallLocation", "DisplayVersion",
+                             "DisplayIcon", "URLInfoAbout", "HelpLink", "Publisher", "Contact", "UninstallString",
+                             "DisplayName", ""})
+        lines += k + name + "\r\n";
+    return lines + "file:" + dir + "\\Uninstall.exe\r\n" + "file:" + dir + "\\French.dic\r\n" + "dir:" + dir +
+           "\r\n";
 }
 
 // What setup.exe writes for a run that succeeded: the lines above, with the
@@ -99,6 +113,12 @@ void InstallByHand() {
     SetText(UNINSTALL_KEY, "Publisher", "Tamberlyn");
     SetText(UNINSTALL_KEY, "HelpLink", "dictionaries@example.com");
     SetText(UNINSTALL_KEY, "URLInfoAbout", "http://www.example.com/dict.html");
+    SetText(UNINSTALL_KEY, "DisplayIcon", DIR + "\\Uninstall.exe,0");
+    SetText(UNINSTALL_KEY, "DisplayVersion", "1.0.0");
+    SetText(UNINSTALL_KEY, "InstallLocation", DIR);
+    SetNumber(UNINSTALL_KEY, "EstimatedSize", 34);
+    SetNumber(UNINSTALL_KEY, "NoModify", 1);
+    SetNumber(UNINSTALL_KEY, "NoRepair", 1);
     SetText(LOCATION_KEY, "", DIR);
     std::string k = "key:HKLM\\" + UNINSTALL_KEY + "\\";
     std::string firstPass = k + "DisplayName\r\n" + k + "\r\nfile:" + DIR + "\\Uninstall.exe\r\nfile:" + DIR +
