@@ -1,6 +1,7 @@
 // extract.cpp -- writing package entries into files: stored entries straight
 // from the package, everything else raw-inflated through one output chunk,
-// stamped with the entry's MS-DOS time
+// checked against the entry's CRC-32 and size, stamped with the entry's
+// MS-DOS time
 #include "package/extract.h"
 
 #include <windows.h>
@@ -15,13 +16,31 @@ namespace {
 constexpr uint32_t CHUNK_SIZE = 32768;
 constexpr int RAW_DEFLATE_WINDOW_BITS = -15;  // 32 KiB window, no zlib or gzip wrapper
 
+// Stored data go out in steps of this size, each summed just before it is
+// written, while its bytes are still in the cache.
+constexpr uint32_t STORED_STEP = 1u << 20;
+
+// Writes the stored bytes and sums them.
+Status WriteStoredToFile(HANDLE file, const uint8_t* data, uint32_t size, uint32_t* crc) {
+    while (size != 0) {
+        uint32_t step = size < STORED_STEP ? size : STORED_STEP;
+        *crc = (uint32_t)crc32(*crc, data, step);
+        Status s = WriteAll(file, data, step);
+        if (s != STATUS_SUCCESS) return s;
+        data += step;
+        size -= step;
+    }
+    return STATUS_SUCCESS;
+}
+
 // Inflates the entry's raw deflate stream into the open file, one chunk at a
-// time. The uncompressed size only decides when to stop: each step's output
-// is written whole, and a stream that ends before that size ends the loop
-// without complaint. No checksum is computed.
-Status InflateToFile(HANDLE file, const uint8_t* data, const LocalHeader* header) {
+// time, summing what it writes. The stream must end (Z_STREAM_END) having
+// produced exactly the uncompressed size: a step that would go past it is
+// not written, and a stream that ends short of it is damage as well; both
+// leave *produced different from the size, which the caller reports.
+Status InflateToFile(HANDLE file, const uint8_t* data, const LocalHeader* header, uint32_t* crc,
+                     uint32_t* produced) {
     uint8_t chunk[CHUNK_SIZE];
-    int32_t remaining = (int32_t)header->uncompressedSize;
     z_stream stream;
     memset(&stream, 0, sizeof stream);
     stream.next_in = (Bytef*)data;
@@ -38,19 +57,44 @@ Status InflateToFile(HANDLE file, const uint8_t* data, const LocalHeader* header
         for (;;) {
             code = inflate(&stream, Z_SYNC_FLUSH);
             if (code == Z_OK || code == Z_STREAM_END) {
-                uint32_t produced = (uint32_t)(stream.next_out - chunk);
-                s = WriteAll(file, chunk, produced);
-                remaining -= (int32_t)produced;
+                uint32_t step = (uint32_t)(stream.next_out - chunk);
+                if (step > header->uncompressedSize - *produced) {
+                    *produced = header->uncompressedSize + 1;  // more than declared; nothing of it written
+                    break;
+                }
+                *crc = (uint32_t)crc32(*crc, chunk, step);
+                *produced += step;
+                s = WriteAll(file, chunk, step);
             } else {
                 s = RecordErrorText(0, "Decompression failed code %d", code);
             }
-            if (s != STATUS_SUCCESS || code != Z_OK || remaining <= 0) break;
+            if (s != STATUS_SUCCESS || code != Z_OK) break;
             stream.next_out = chunk;
             stream.avail_out = CHUNK_SIZE;
         }
     }
     inflateEnd(&stream);
     return s;
+}
+
+// Writes the entry's data into the open file and checks what was written
+// against the local header: the CRC-32 of the bytes, and for a deflated
+// entry the declared uncompressed size. A mismatch is ERROR_CRC, named with
+// the file's path.
+Status WriteEntryData(HANDLE file, const uint8_t* data, const LocalHeader* header, const char* path) {
+    uint32_t crc = (uint32_t)crc32(0L, Z_NULL, 0);
+    uint32_t produced = header->uncompressedSize;
+    Status s;
+    if (header->method == 0) {
+        s = WriteStoredToFile(file, data, header->uncompressedSize, &crc);
+    } else {
+        produced = 0;
+        s = InflateToFile(file, data, header, &crc, &produced);
+    }
+    if (s != STATUS_SUCCESS) return s;
+    if (produced != header->uncompressedSize || crc != header->crc32)
+        return RecordErrorCode(ERROR_CRC, "ExtractEntry", "%s", path);
+    return STATUS_SUCCESS;
 }
 
 // The MS-DOS date and time are taken as UTC as they stand. A date or time
@@ -79,11 +123,7 @@ Status WriteEntryFile(const uint8_t* entry, const char* path) {
     HANDLE file;
     Status s = OpenFileByMode(path, 'w', &file);
     if (s != STATUS_SUCCESS) return s;
-    if (header.method == 0) {
-        s = WriteAll(file, data, header.uncompressedSize);
-    } else {
-        s = InflateToFile(file, data, &header);
-    }
+    s = WriteEntryData(file, data, &header, path);
     if (s == STATUS_SUCCESS) StampEntryTime(file, &header);
     return CloseFileKeepingStatus(file, s);
 }

@@ -32,16 +32,16 @@ PackageView packageView;
  *  20 4 compressed size        46 n name, compared with the wanted name
  *  24 4 uncompressed size
  * Lookup uses the name and the local header's offset; the start-up check
- * also looks at the flags and the method. Extraction takes the method and
- * sizes from the local header.
+ * also looks at the flags and the method. Extraction takes the method, the
+ * sizes and the CRC-32 from the local header.
  *
  * Local file header, signature 50 4B 03 04, 30 bytes fixed:
  *   0 4 signature               18 4 compressed size
  *   4 2 version needed          22 4 uncompressed size
- *   6 2 flags (not honoured)    26 2 name length n
+ *   6 2 flags (see the check)   26 2 name length n
  *   8 2 method: 0 stored        28 2 extra field length m
  *  10 2 time   12 2 date        30 n name (never compared), then m extra
- *  14 4 crc-32 (never checked)  30 + n + m: the entry's data
+ *  14 4 crc-32 of the data      30 + n + m: the entry's data
  * Its name and extra lengths are its own: in this installer's package the
  * local extra fields are longer than the central ones.
  *

@@ -168,6 +168,7 @@ TEST_F(Extract, DamagedAndOddEntries) {
     std::string packed = RawDeflate(text);
     std::string smallPacked = RawDeflate(small);
     std::string past = "The package entry reaches past the end of the package (";
+    std::string crc = SystemMessage(ERROR_CRC) + "(ExtractEntry) (23) (";
 
     struct Row {
         const char* what;
@@ -176,25 +177,32 @@ TEST_F(Extract, DamagedAndOddEntries) {
         std::string content;       // what the file holds afterwards; "<missing>" for no file
         bool stamped;              // the entry's time set
     };
-    auto deflated = [](const std::string& data, uint32_t uncompressed) {
+    // The CRC-32 is the original text's, as a true archive has it.
+    auto deflated = [](const std::string& original, const std::string& data, uint32_t uncompressed) {
         TestEntry e;
         e.data = data;
         e.method = 8;
         e.uncompressedSize = uncompressed;
+        e.crc = crc32(0, (const Bytef*)original.data(), (uInt)original.size());
         return e;
     };
-    TestEntry corrupt = deflated("\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF", 100);
-    TestEntry truncated = deflated(packed, (uint32_t)text.size());
+    TestEntry corrupt = deflated("", "\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF", 100);
+    TestEntry truncated = deflated(text, packed, (uint32_t)text.size());
     truncated.compressedSize = packed.size() / 2;
-    TestEntry shortStream = deflated(smallPacked, 10 * (uint32_t)small.size());
-    TestEntry declaredZero = deflated(smallPacked, 0);
-    TestEntry reachedMidStep = deflated(packed, 1000);
-    TestEntry otherMethod = deflated(smallPacked, (uint32_t)small.size());
+    TestEntry shortStream = deflated(small, smallPacked, 10 * (uint32_t)small.size());
+    TestEntry declaredZero = deflated(small, smallPacked, 0);
+    TestEntry reachedMidStep = deflated(text, packed, 1000);
+    TestEntry oneByteMore = deflated(text, packed, (uint32_t)text.size() - 1);
+    TestEntry otherMethod = deflated(small, smallPacked, (uint32_t)small.size());
     otherMethod.method = 99;
+    TestEntry deflatedWrongCrc = deflated(small + "x", smallPacked, (uint32_t)small.size());
+    TestEntry storedWrongCrc;
+    storedWrongCrc.data = small;
+    storedWrongCrc.crc = crc32(0, (const Bytef*)text.data(), (uInt)small.size() - 1);
     TestEntry storedPast;
     storedPast.data = small;
     storedPast.uncompressedSize = small.size() + 1000;
-    TestEntry deflatedPast = deflated(smallPacked, (uint32_t)small.size());
+    TestEntry deflatedPast = deflated(small, smallPacked, (uint32_t)small.size());
     deflatedPast.compressedSize = smallPacked.size() + 1000;
     TestEntry noSignature;
     noSignature.data = small;
@@ -206,10 +214,12 @@ TEST_F(Extract, DamagedAndOddEntries) {
     Row rows[] = {
         {"corrupt deflate data", corrupt, "Decompression failed code -3", "", false},
         {"stream cut short", truncated, "Decompression failed code -5", "*prefix", false},
-        {"stream ends before the declared size", shortStream, "", small, true},
-        {"declared size 0: one step runs", declaredZero, "", small, true},
-        {"declared size reached inside a step: the whole step is written", reachedMidStep, "",
-         text.substr(0, 32768), true},
+        {"stream ends before the declared size", shortStream, crc, small, false},
+        {"declared size 0, stream gives more", declaredZero, crc, "", false},
+        {"declared size reached inside a step: that step is not written", reachedMidStep, crc, "", false},
+        {"stream gives one byte more than declared", oneByteMore, crc, text.substr(0, 3 * 32768), false},
+        {"deflated bytes with another CRC-32", deflatedWrongCrc, crc, small, false},
+        {"stored bytes with another CRC-32", storedWrongCrc, crc, small, false},
         {"method 99 is inflated like 8", otherMethod, "", small, true},
         {"stored size past the end", storedPast, past, "<missing>", false},
         {"compressed size past the end", deflatedPast, past, "<missing>", false},
@@ -230,8 +240,9 @@ TEST_F(Extract, DamagedAndOddEntries) {
             EXPECT_EQ(STATUS_SUCCESS, s) << errorRecord.text;
         } else {
             EXPECT_EQ(FailureStatus(), s);
-            EXPECT_EQ(0, errorRecord.code);
-            EXPECT_EQ(r.failure == past ? past + path + ")" : r.failure, errorRecord.text);
+            bool named = r.failure == past || r.failure == crc;
+            EXPECT_EQ(r.failure == crc ? ERROR_CRC : 0, errorRecord.code);
+            EXPECT_EQ(named ? r.failure + path + ")" : r.failure, errorRecord.text);
         }
         std::string got = ReadWholeFile(path);
         if (r.content == "*prefix") {

@@ -19,6 +19,7 @@ struct TestEntry {
     uint16_t method = 0;
     int64_t uncompressedSize = -1;  // -1: data's length
     int64_t compressedSize = -1;    // -1: data's length
+    int64_t crc = -1;               // -1: CRC-32 of data (give the original's for deflated data)
     uint16_t date = 0x3D18;         // 24 August 2010
     uint16_t time = 0x71B6;         // 14:13:44
     size_t localExtra = 0;
@@ -65,7 +66,8 @@ inline TestZip BuildZip(const std::vector<TestEntry>& entries, const std::string
     for (const TestEntry& e : entries) {
         uint32_t uncompressed = (uint32_t)(e.uncompressedSize < 0 ? e.data.size() : e.uncompressedSize);
         uint32_t compressed = (uint32_t)(e.compressedSize < 0 ? e.data.size() : e.compressedSize);
-        uint32_t crc = (uint32_t)crc32(0, (const Bytef*)e.data.data(), (uInt)e.data.size());
+        uint32_t crc = e.crc >= 0 ? (uint32_t)e.crc
+                                  : (uint32_t)crc32(0, (const Bytef*)e.data.data(), (uInt)e.data.size());
         zip.localAt.push_back(zip.bytes.size());
         std::string& b = zip.bytes;
         PutLe32(b, e.breakLocalSignature ? 0x04034B51 : 0x04034B50);
