@@ -7,6 +7,7 @@
 
 #include "sysops/files.h"
 #include "sysops/format.h"
+#include "sysops/os.h"
 #include "sysops/os_removal.h"
 #include "uninstall/confine.h"
 #include "uninstall/log_lines.h"
@@ -20,7 +21,70 @@ const char FINISH_ARGUMENT[] = "/finish";
 constexpr int DELETE_TRIES = 50;
 constexpr DWORD DELETE_PAUSE_MS = 100;
 
-/* Copies this program into the temporary directory and starts the copy as
+// The copy's directory is named as GetTempFileName names its files: this
+// prefix, four hexadecimal digits and ".tmp".
+const char FINISHER_DIRECTORY_PREFIX[] = "Uni";
+constexpr UINT DIRECTORY_TRIES = 64;
+
+// Pieces in which the copy is compared with the program.
+constexpr DWORD COMPARE_STEP = 4096;
+
+Status (*finisherStartHook)(const char* copy, const char* directory);
+
+/* Makes a directory of this run's own in the temporary directory, into
+   `directory` (PATH_SIZE). Only a directory that this call creates will do:
+   one that is there already may have been prepared by somebody else, with
+   DLLs or a program of theirs in it, so the next name is tried. */
+static Status MakeOwnDirectory(const char* temp, char* directory) {
+    UINT start = (GetTickCount() ^ GetCurrentProcessId()) & 0xFFFF;
+    Status s = STATUS_SUCCESS;
+    for (UINT i = 0; i < DIRECTORY_TRIES; i++) {
+        UINT unique = (start + i) & 0xFFFF;
+        if (unique == 0) unique = 1;  // 0 would make GetTempFileName create a file of that name
+        UINT used = 0;
+        s = OsGetTempFileName(temp, FINISHER_DIRECTORY_PREFIX, unique, directory, &used);
+        if (s != STATUS_SUCCESS) return s;
+        s = OsCreateDirectory(directory, nullptr);
+        if (s == STATUS_SUCCESS || errorRecord.code != ERROR_ALREADY_EXISTS) return s;
+    }
+    return s;
+}
+
+// Reads `count` bytes, or fewer where the file ends.
+static Status ReadUpTo(HANDLE file, char* buffer, DWORD count, DWORD* got) {
+    *got = 0;
+    while (*got < count) {
+        DWORD read = 0;
+        Status s = OsReadFile(file, buffer + *got, count - *got, &read, nullptr);
+        if (s != STATUS_SUCCESS) return s;
+        if (read == 0) break;
+        *got += read;
+    }
+    return STATUS_SUCCESS;
+}
+
+/* Whether the copy, read through `held` from its start, has exactly the
+   program's bytes. Between the writing of the copy and the opening of
+   `held`, another program could have changed or replaced it; from that
+   opening on nobody can, so what is compared here is what will run. */
+Status CheckCopiedProgram(const char* program, HANDLE held, const char* copy) {
+    HANDLE original = nullptr;
+    Status s = OpenFileByMode(program, 'r', &original);
+    if (s != STATUS_SUCCESS) return s;
+    char expected[COMPARE_STEP];
+    char found[COMPARE_STEP];
+    DWORD expectedCount = COMPARE_STEP;
+    while (s == STATUS_SUCCESS && expectedCount == COMPARE_STEP) {
+        DWORD foundCount = 0;
+        s = ReadUpTo(original, expected, COMPARE_STEP, &expectedCount);
+        if (s == STATUS_SUCCESS) s = ReadUpTo(held, found, COMPARE_STEP, &foundCount);
+        if (s == STATUS_SUCCESS && (foundCount != expectedCount || memcmp(expected, found, foundCount) != 0))
+            s = RecordErrorText(0, "The copy %s is not this program: another program has changed it.", copy);
+    }
+    return CloseFileKeepingStatus(original, s);
+}
+
+/* Starts the copy as
      "<copy>" /finish <handle> <levels> "<program>"
    with the application name given explicitly and a command line of our own
    quoting (paths cannot hold a double quote). <handle> is an inheritable
@@ -30,39 +94,68 @@ constexpr DWORD DELETE_PAUSE_MS = 100;
    and so on, each only when it is empty. The copy runs in the temporary
    directory, so that it does not hold the install directory as its current
    one. */
+static Status StartCopy(const char* copy, const char* program, int levels, const char* temp) {
+    HANDLE self = nullptr;
+    Status s = OsDuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &self, SYNCHRONIZE,
+                                 TRUE, 0);
+    if (s != STATUS_SUCCESS) return s;
+    char commandLine[3 * PATH_SIZE + 64];  // two paths, the handle, the count and quotes always fit
+    FormatText(commandLine, sizeof commandLine, "\"%s\" %s %u %d \"%s\"", copy, FINISH_ARGUMENT,
+               (uint32_t)(uintptr_t)self, levels > 0 ? levels : 0, program);
+    STARTUPINFOA startup;
+    memset(&startup, 0, sizeof startup);
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info;
+    memset(&info, 0, sizeof info);
+    s = OsCreateProcess(copy, commandLine, nullptr, nullptr, TRUE, 0, nullptr, temp, &startup, &info);
+    if (s == STATUS_SUCCESS) {
+        CloseHandle(info.hThread);
+        CloseHandle(info.hProcess);
+    }
+    CloseHandle(self);
+    return s;
+}
+
+/* Copies this program into a new directory of its own in the temporary
+   directory and starts the copy. The uninstaller runs with administrator
+   rights, and the temporary directory belongs to the user, whose other
+   programs may write there: they must not get to change, replace or move
+   the copy before it starts. So from the moment it is written the copy is
+   held open for reading only, sharing reading only (nobody may open it for
+   writing, rename it or delete it), and its directory is held open without
+   delete sharing, so that it cannot be renamed either; then the copy is
+   checked against this program, and started. Holding it for writing would stop CreateProcess as well. A DLL
+   dropped into the directory meanwhile is not loaded: the copy restricts
+   its DLL search at entry like any start of this program. */
 Status StartFinisher(const char* program, int levels) {
     char temp[PATH_SIZE];
     DWORD length = 0;
     Status s = OsGetTempPath(sizeof temp, temp, &length);
     if (s != STATUS_SUCCESS) return s;
-    char copy[PATH_SIZE];
-    UINT unique = 0;
-    s = OsGetTempFileName(temp, "Uni", 0, copy, &unique);
+    char directory[PATH_SIZE];
+    s = MakeOwnDirectory(temp, directory);
     if (s != STATUS_SUCCESS) return s;
-    s = OsCopyFile(program, copy, FALSE);
-    HANDLE self = nullptr;
-    if (s == STATUS_SUCCESS)
-        s = OsDuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &self, SYNCHRONIZE, TRUE,
-                              0);
-    if (s == STATUS_SUCCESS) {
-        char commandLine[3 * PATH_SIZE + 64];  // two paths, the handle, the count and quotes always fit
-        FormatText(commandLine, sizeof commandLine, "\"%s\" %s %u %d \"%s\"", copy, FINISH_ARGUMENT,
-                   (uint32_t)(uintptr_t)self, levels > 0 ? levels : 0, program);
-        STARTUPINFOA startup;
-        memset(&startup, 0, sizeof startup);
-        startup.cb = sizeof startup;
-        PROCESS_INFORMATION info;
-        memset(&info, 0, sizeof info);
-        s = OsCreateProcess(copy, commandLine, nullptr, nullptr, TRUE, 0, nullptr, temp, &startup, &info);
-        if (s == STATUS_SUCCESS) {
-            CloseHandle(info.hThread);
-            CloseHandle(info.hProcess);
-        }
-        CloseHandle(self);
+    HANDLE heldDirectory = nullptr;
+    s = OsCreateFile(directory, FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                     FILE_FLAG_BACKUP_SEMANTICS, nullptr, &heldDirectory);
+    if (s != STATUS_SUCCESS) heldDirectory = nullptr;
+    char copy[PATH_SIZE];
+    CopyText(copy, sizeof copy, directory);
+    if (s == STATUS_SUCCESS) s = JoinPath(copy, UNINSTALLER_NAME);
+    if (s == STATUS_SUCCESS) s = OsCopyFile(program, copy, TRUE);
+    HANDLE held = nullptr;
+    if (s == STATUS_SUCCESS) s = OpenFileByMode(copy, 'r', &held);
+    if (s == STATUS_SUCCESS) s = CheckCopiedProgram(program, held, copy);
+    if (s == STATUS_SUCCESS && finisherStartHook) s = finisherStartHook(copy, directory);
+    if (s == STATUS_SUCCESS) s = StartCopy(copy, program, levels, temp);
+    s = CloseFileKeepingStatus(held, s);
+    s = CloseFileKeepingStatus(heldDirectory, s);
+    // A copy that never ran is ours to delete, with its directory; their
+    // failure to go is not worth more than the failure already in hand.
+    if (s != STATUS_SUCCESS) {
+        DeleteFileA(copy);
+        RemoveDirectoryA(directory);
     }
-    // A copy that never ran is ours to delete; its failure to go is not worth
-    // more than the failure already in hand.
-    if (s != STATUS_SUCCESS) DeleteFileA(copy);
     return s;
 }
 
@@ -77,21 +170,36 @@ static Status DeleteProgram(const char* program) {
     return s;
 }
 
-// The copy lies in the temporary directory; it asks the system to delete it
-// at the next start (MOVEFILE_DELAY_UNTIL_REBOOT, which needs the
-// administrator rights the uninstaller runs with). Anywhere else it is not a
-// copy we made, and it is left alone.
+/* The copy lies in a directory of its own in the temporary directory; it
+   asks the system to delete it and then that directory at the next start
+   (MOVEFILE_DELAY_UNTIL_REBOOT, which needs the administrator rights the
+   uninstaller runs with). The system works through such requests in the
+   order they were made, so the directory is empty by the time its turn
+   comes. Anywhere else it is not a copy we made, and it is left alone. */
 static void DeleteSelfLater() {
     char module[PATH_SIZE];
     char temp[PATH_SIZE];
     char canonicalTemp[PATH_SIZE];
+    char directory[PATH_SIZE];
+    char ownDirectory[PATH_SIZE];
     char resolved[PATH_SIZE];
     DWORD length = 0;
     if (OsGetModuleFileName(nullptr, module, sizeof module, &length) != STATUS_SUCCESS) return;
     if (OsGetTempPath(sizeof temp, temp, &length) != STATUS_SUCCESS) return;
     if (CanonicalDirectory(temp, canonicalTemp) != STATUS_SUCCESS) return;
-    if (!ResolveInDirectory(module, canonicalTemp, resolved)) return;
-    OsMoveFileEx(resolved, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+    CopyText(directory, sizeof directory, module);
+    *(char*)FileNamePart(directory) = '\0';
+    size_t n = strlen(directory);
+    if (n > 0 && directory[n - 1] == '\\') directory[n - 1] = '\0';
+    if (!ResolveInDirectory(directory, canonicalTemp, ownDirectory)) return;
+    char prefix[sizeof FINISHER_DIRECTORY_PREFIX];
+    CopyText(prefix, sizeof prefix, FileNamePart(ownDirectory));  // cut to the prefix's length
+    if (!SameTextIgnoringAsciiCase(prefix, FINISHER_DIRECTORY_PREFIX)) return;
+    CopyText(directory, sizeof directory, ownDirectory);
+    if (!AppendTextWhole(directory, sizeof directory, "\\")) return;
+    if (!ResolveInDirectory(module, directory, resolved)) return;
+    if (OsMoveFileEx(resolved, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != STATUS_SUCCESS) return;
+    OsMoveFileEx(ownDirectory, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
 }
 
 /* Removes the directory (with its trailing backslash; the buffer is worked

@@ -1,13 +1,21 @@
-// finish.h -- removing the uninstaller itself: a copy in the temporary
-// directory waits for the uninstaller to end, then deletes it
+// finish.h -- removing the uninstaller itself: a copy in a directory of its
+// own in the temporary directory waits for the uninstaller to end, then
+// deletes it
 #ifndef UNINSTALL_FINISH_H
 #define UNINSTALL_FINISH_H
+
+#include <windows.h>
 
 #include "sysops/status.h"
 
 extern const char FINISH_ARGUMENT[];
 
+// Called, when set, once the copy is written, held and checked, just before
+// it is started; a failure stops the start. Only tests set it.
+extern Status (*finisherStartHook)(const char* copy, const char* directory);
+
 Status StartFinisher(const char* program, int levels);
+Status CheckCopiedProgram(const char* program, HANDLE held, const char* copy);
 int RunFinisher(const char* arguments);
 
 #endif

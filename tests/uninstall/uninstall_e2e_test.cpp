@@ -199,6 +199,39 @@ protected:
     }
 };
 
+// What is to be deleted at the next start of the system, in order: the
+// sources of PendingFileRenameOperations whose target is empty, without the
+// \??\ that marks a path in the system's own form. The value is a list
+// of pairs of texts, source and target, each with its terminator; an empty
+// target is an empty text, so it is read by its size, not up to the first
+// empty text.
+std::vector<std::string> PendingDeletions() {
+    std::vector<std::string> deletions;
+    HKEY session;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Control\\Session Manager", 0, KEY_READ,
+                      &session) != ERROR_SUCCESS)
+        return deletions;
+    DWORD size = 0;
+    LONG read = RegQueryValueExA(session, "PendingFileRenameOperations", nullptr, nullptr, nullptr, &size);
+    std::vector<char> pending(size + 2, '\0');
+    if (read == ERROR_SUCCESS)
+        read = RegQueryValueExA(session, "PendingFileRenameOperations", nullptr, nullptr, (BYTE*)pending.data(), &size);
+    RegCloseKey(session);
+    if (read != ERROR_SUCCESS) return deletions;
+    std::vector<std::string> texts;
+    for (size_t at = 0; at < size;) {
+        texts.push_back(pending.data() + at);
+        at += texts.back().size() + 1;
+    }
+    for (size_t i = 0; i + 1 < texts.size(); i += 2) {
+        if (!texts[i + 1].empty()) continue;
+        std::string source = texts[i];
+        if (source.compare(0, 4, "\\??\\") == 0) source.erase(0, 4);
+        deletions.push_back(source);
+    }
+    return deletions;
+}
+
 TEST_F(Uninstall, RemovesEverythingTheLogNames) {
     InstallByHand();
     std::string commandLine = UninstallString();
@@ -217,31 +250,29 @@ TEST_F(Uninstall, RemovesEverythingTheLogNames) {
     ExpectRegistryGone();
 
     // The copy that did this asked to be deleted at the next start of the
-    // system, from the temporary directory. It asks last, after it removed
-    // the directory, so the value is waited for. Each run of the tests adds
-    // its copies to the value: it grows with the prefix.
+    // system, from a directory of its own in the temporary directory, and
+    // then that directory, in this order: the system removes a directory
+    // only once it is empty. It asks last, after it removed the install
+    // directory, so the value is waited for. Each run of the tests adds its
+    // copies to the value until the prefix is started again.
     char temp[MAX_PATH];
     GetTempPathA(sizeof temp, temp);
     char longTemp[MAX_PATH];
     GetLongPathNameA(temp, longTemp, sizeof longTemp);
-    std::string names;
+    std::string prefix = std::string(longTemp) + "Uni";
+    std::vector<std::string> names;
     bool asked = e2e::WaitUntil([&] {
-        HKEY session;
-        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Control\\Session Manager", 0, KEY_READ,
-                          &session) != ERROR_SUCCESS)
-            return false;
-        DWORD size = 0;
-        LONG read = RegQueryValueExA(session, "PendingFileRenameOperations", nullptr, nullptr, nullptr, &size);
-        std::vector<char> pending(size + 1);
-        if (read == ERROR_SUCCESS)
-            read = RegQueryValueExA(session, "PendingFileRenameOperations", nullptr, nullptr, (BYTE*)pending.data(),
-                                    &size);
-        RegCloseKey(session);
-        if (read != ERROR_SUCCESS) return false;
-        names.assign(pending.data(), size);
-        return Contains(names, std::string(longTemp) + "Uni");
+        names = PendingDeletions();
+        for (size_t i = 0; i + 1 < names.size(); i++) {
+            const std::string& file = names[i];
+            const std::string& directory = names[i + 1];
+            if (file.compare(0, prefix.size(), prefix) == 0 && file == directory + "\\Uninstall.exe") return true;
+        }
+        return false;
     });
-    EXPECT_TRUE(asked) << longTemp << " not in " << names;
+    std::string all;
+    for (const std::string& name : names) all += name + "\n";
+    EXPECT_TRUE(asked) << prefix << "...\\Uninstall.exe, then its directory, not in\n" << all;
 
     // A second run of the same entry finds no program to start.
     e2e::Process again;

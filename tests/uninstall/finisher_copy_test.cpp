@@ -1,0 +1,166 @@
+// finisher_copy_test.cpp -- the copy that finishes an uninstallation, at the
+// moment between its writing and its start: it lies in a new directory of
+// its own in the temporary directory, and another process can neither open
+// it for writing, nor rename it, nor delete it, nor rename its directory.
+// The moment is held by the hook that StartFinisher calls just before it
+// starts the copy; the copy is then started as usual and waits for this
+// test's process to end.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/common/test_files.h"
+#include "uninstall/finish.h"
+
+namespace {
+
+// A path of the build tree as this Windows program sees it.
+std::string FromUnix(const char* path) {
+    std::string windows = std::string("Z:") + path;
+    for (char& c : windows)
+        if (c == '/') c = '\\';
+    return windows;
+}
+
+struct Attempt {
+    const char* what;
+    const char* action;  // tamper.exe's
+    bool onDirectory;    // else on the copy
+    DWORD code;          // tamper.exe's exit code
+};
+
+std::vector<Attempt> attempts;
+std::string seenCopy;
+std::string seenDirectory;
+std::vector<std::string> seenEntries;
+
+DWORD Tamper(const char* action, const std::string& path) {
+    std::string commandLine = "\"" + FromUnix(TAMPER_EXE) + "\" " + action + " \"" + path + "\"";
+    STARTUPINFOA startup;
+    ZeroMemory(&startup, sizeof startup);
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info;
+    if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+        return (DWORD)-2;
+    CloseHandle(info.hThread);
+    DWORD code = (DWORD)-3;
+    if (WaitForSingleObject(info.hProcess, 30000) == WAIT_OBJECT_0) GetExitCodeProcess(info.hProcess, &code);
+    CloseHandle(info.hProcess);
+    return code;
+}
+
+Status TamperWithCopy(const char* copy, const char* directory) {
+    seenCopy = copy;
+    seenDirectory = directory;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((seenDirectory + "\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            std::string name = found.cFileName;
+            if (name != "." && name != "..") seenEntries.push_back(name);
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
+    for (Attempt& a : attempts) a.code = Tamper(a.action, a.onDirectory ? seenDirectory : seenCopy);
+    return STATUS_SUCCESS;
+}
+
+std::string LongPath(const std::string& path) {
+    char buffer[MAX_PATH];
+    DWORD n = GetLongPathNameA(path.c_str(), buffer, sizeof buffer);
+    return n == 0 || n >= sizeof buffer ? path : std::string(buffer, n);
+}
+
+TEST(FinisherCopy, CannotBeChangedMovedOrDeletedBeforeItStarts) {
+    std::string work = FromUnix(WORK_DIR) + "\\finisher-copy";
+    RemoveTree(work);
+    ASSERT_TRUE(CreateDirectoryA(work.c_str(), nullptr)) << work;
+    std::string program = work + "\\Uninstall.exe";
+    ASSERT_TRUE(CopyFileA(FromUnix(UNINSTALL_EXE).c_str(), program.c_str(), FALSE));
+
+    attempts = {
+        {"open the copy for writing", "write", false, 0},
+        {"rename the copy", "rename", false, 0},
+        {"delete the copy", "delete", false, 0},
+        {"rename the copy's directory", "rename", true, 0},
+    };
+    finisherStartHook = TamperWithCopy;
+    Status s = StartFinisher(program.c_str(), 0);
+    finisherStartHook = nullptr;
+    for (const Attempt& a : attempts) EXPECT_EQ(a.code, (DWORD)ERROR_SHARING_VIOLATION) << a.what;
+    ASSERT_EQ(s, STATUS_SUCCESS) << errorRecord.text;
+
+    // A directory of its own, right in the temporary directory, holding the
+    // copy and nothing else.
+    char temp[MAX_PATH];
+    GetTempPathA(sizeof temp, temp);
+    std::string directory = LongPath(seenDirectory);
+    size_t slash = directory.find_last_of('\\');
+    ASSERT_NE(slash, std::string::npos) << directory;
+    EXPECT_EQ(directory.substr(0, slash + 1), LongPath(temp));
+    EXPECT_EQ(directory.substr(slash + 1, 3), "Uni") << directory;
+    EXPECT_EQ(seenCopy, seenDirectory + "\\Uninstall.exe");
+    EXPECT_EQ(seenEntries, std::vector<std::string>{"Uninstall.exe"});
+
+    // It was started: the running copy is there still.
+    EXPECT_NE(GetFileAttributesA(seenCopy.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), (DWORD)bytes.size(), &written, nullptr);
+    CloseHandle(file);
+    ASSERT_EQ(written, bytes.size());
+}
+
+// What is held must be the program's bytes, all of them and no more; the
+// program is read in steps of 4096 bytes.
+TEST(FinisherCopy, OnlyTheProgramsOwnBytesAreStarted) {
+    std::string work = FromUnix(WORK_DIR) + "\\finisher-check";
+    RemoveTree(work);
+    ASSERT_TRUE(CreateDirectoryA(work.c_str(), nullptr)) << work;
+    std::string bytes;
+    for (int i = 0; i < 10000; i++) bytes += (char)(i * 7 + i / 256);
+    struct Case {
+        const char* what;
+        std::string program;
+        std::string copy;
+        bool same;
+    };
+    std::string changed = bytes;
+    changed[5000] ^= 1;
+    const Case cases[] = {
+        {"the same bytes", bytes, bytes, true},
+        {"the same bytes, one whole step", bytes.substr(0, 4096), bytes.substr(0, 4096), true},
+        {"both empty", "", "", true},
+        {"a byte changed in the second step", bytes, changed, false},
+        {"a byte short", bytes, bytes.substr(0, bytes.size() - 1), false},
+        {"a byte more", bytes, bytes + "x", false},
+        {"one whole step more", bytes.substr(0, 4096), bytes.substr(0, 8192), false},
+        {"empty", bytes, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string program = work + "\\program.exe";
+        std::string copy = work + "\\copy.exe";
+        WriteBytes(program, c.program);
+        WriteBytes(copy, c.copy);
+        HANDLE held = CreateFileA(copy.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        Status s = CheckCopiedProgram(program.c_str(), held, copy.c_str());
+        CloseHandle(held);
+        EXPECT_EQ(s == STATUS_SUCCESS, c.same) << errorRecord.text;
+        if (!c.same) {
+            EXPECT_NE(strstr(errorRecord.text, "another program has changed it"), nullptr) << errorRecord.text;
+        }
+    }
+}
+
+}  // namespace
