@@ -9,12 +9,17 @@
 Status errorResult;
 
 // Success passes straight through. A failure is shown until the user picks
-// Continue (retry) or Back; if the page cannot be made, the caller gets its
-// own failure back and decides as for any other result.
+// Continue (retry) or Back. If the page cannot be made, the caller gets its
+// own failure back, and the record is put back as it was before the attempt,
+// so that it describes that failure and not the page's creation.
 Status ShowErrorPage(Status status) {
     if (status == STATUS_SUCCESS) return STATUS_SUCCESS;
     running = true;
-    if (OsCreateDialog(instance, "Error", mainWindow, nullptr, &errorWindow) != STATUS_SUCCESS) return status;
+    ErrorRecord shown = errorRecord;
+    if (OsCreateDialog(instance, "Error", mainWindow, nullptr, &errorWindow) != STATUS_SUCCESS) {
+        errorRecord = shown;
+        return status;
+    }
     if (errorWindow) {
         SetControlText(errorWindow, ID_ERROR_TEXT, errorRecord.text);
         FocusControl(errorWindow, IDOK);

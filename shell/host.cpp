@@ -138,6 +138,16 @@ void RunModalLoop() {
     if (running) exit((int)message.wParam);
 }
 
+// The quit path that every way out of the program takes: the queue is
+// drained with `running` set, so RunModalLoop ends the process with this
+// code when it reaches the WM_QUIT posted here.
+void QuitProgram(int exitCode) {
+    PostQuitMessage(exitCode);
+    running = true;
+    RunModalLoop();
+    exit(exitCode);
+}
+
 // The question holds every window of the program, whichever one asked: the
 // message box disables the top-level window of its owner (and enables it
 // again before it goes, so that it becomes active again); the other

@@ -25,6 +25,7 @@ Status ClosePage();
 void WakeModalLoop();
 void RunModalLoop();
 void ConfirmCancel(HWND owner);
+[[noreturn]] void QuitProgram(int exitCode);
 Status SetControlText(HWND dialog, int id, const char* text);
 Status GetControlText(HWND dialog, int id, char* buffer, uint32_t size);
 Status FocusControl(HWND dialog, int id);

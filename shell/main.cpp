@@ -1,5 +1,5 @@
 // main.cpp -- the entry of setup.exe: start-up, the install script, and the
-// quit path that every way out of the program takes
+// way out through the quit path
 #include <windows.h>
 #include <stdlib.h>
 
@@ -10,15 +10,6 @@
 #include "sysops/format.h"
 #include "sysops/os.h"
 #include "sysops/shell_folder.h"
-
-// The queue is drained with `running` set, so RunModalLoop ends the process
-// with this code when it reaches the WM_QUIT posted here.
-static void QuitProgram(int exitCode) {
-    PostQuitMessage(exitCode);
-    running = true;
-    RunModalLoop();
-    exit(exitCode);
-}
 
 // A package that lacks what the install needs would install a part of the
 // dictionary, or nothing, and report it done; the user is told before any

@@ -8,6 +8,7 @@
 #include "package/extract.h"
 #include "package/package.h"
 #include "shell/error_page.h"
+#include "shell/host.h"
 #include "shell/install_log.h"
 #include "shell/install_path.h"
 #include "shell/pages.h"
@@ -143,11 +144,25 @@ static Status RunInstallSteps(const char* installPath) {
     return status;
 }
 
+// A page or the error page that could not be made leaves the user nothing to
+// answer, and going on would take a step the user never chose (a Licence
+// page counted as agreed, an install failure as done). The program says why
+// in a message box, which needs no template, and ends with exit code 2; what
+// an install group wrote before stays, as after Abandon. Success, BACK and
+// RETRY pass through. The error page puts the record back as it was when it
+// cannot be made, so the box shows the failure the page was to show.
+static Status StopUnlessShown(Status status) {
+    if (status == STATUS_SUCCESS || status == STATUS_BACK || status == STATUS_RETRY) return status;
+    MessageBoxA(mainWindow, errorRecord.text, "Install", MB_OK | MB_ICONSTOP);
+    QuitProgram(2);
+}
+
 /* InstallScript runs the wizard as a state machine: each pass of the loop
    shows one page or runs one group of steps, and picks the next state from
    the Status it got. BACK and RETRY come from the pages and the error page;
-   every other result (success, a page that could not be made, a failure the
-   error page could not show) takes the forward arrow.
+   success takes the forward arrow. A page or error page that could not be
+   made ends the program (StopUnlessShown), except the Finish page: the
+   installation is complete by then, and the program ends as after OK.
 
      START -> WELCOME -> LICENCE -> DEFAULT_DIRECTORY -> DIRECTORY -> READY -> INSTALL -> FINISH -> END
                                           |                            ^
@@ -190,16 +205,17 @@ Status InstallScript(int argumentCount, char** arguments) {
             break;
         }
         case STATE_WELCOME:
-            ShowPrompt1("This program will install Brannock's French dictionary on your computer",
-                        "It is a good idea to ensure that no other programs are running whilst installation is "
-                        "taking place",
-                        "");
+            StopUnlessShown(ShowPrompt1("This program will install Brannock's French dictionary on your computer",
+                                        "It is a good idea to ensure that no other programs are running whilst "
+                                        "installation is taking place",
+                                        ""));
             state = STATE_LICENCE;
             break;
         case STATE_LICENCE:
             status = ShowLicencePage("Please read the licence agreement below. Scroll through all of it.",
                                      "If you have read the agreement and accept it, click on Agree to continue.",
                                      nullptr, LICENCE_ENTRY);
+            status = StopUnlessShown(status);
             state = status == STATUS_BACK ? STATE_WELCOME : STATE_DEFAULT_DIRECTORY;
             break;
         case STATE_DEFAULT_DIRECTORY:
@@ -209,18 +225,20 @@ Status InstallScript(int argumentCount, char** arguments) {
             }
             // No page is shown at this moment, so the shell gets no owner.
             status = GetDefaultInstallDir(nullptr, installPath, sizeof installPath, DEFAULT_DIR_SUFFIX);
-            status = ShowErrorPage(status);
+            status = StopUnlessShown(ShowErrorPage(status));
             state = status == STATUS_BACK ? STATE_DEFAULT_DIRECTORY : STATE_DIRECTORY;
             break;
         case STATE_DIRECTORY:
             status = ShowDirectoryPage("Dizedudeviro will be installed in the directory below. You can click on the "
                                        "browse button to pick a different directory.",
                                        installPath, sizeof installPath);
+            status = StopUnlessShown(status);
             state = status == STATUS_BACK ? STATE_LICENCE : STATE_READY;
             break;
         case STATE_READY:
             status = ShowPrompt2("You are now ready to install Dizedudeviro.",
                                  "Click on Continue to commence installation.", "");
+            status = StopUnlessShown(status);
             if (status == STATUS_BACK) {
                 state = installedBefore ? STATE_LICENCE : STATE_DEFAULT_DIRECTORY;
             } else {
@@ -228,7 +246,7 @@ Status InstallScript(int argumentCount, char** arguments) {
             }
             break;
         case STATE_INSTALL:
-            status = ShowErrorPage(RunInstallSteps(installPath));
+            status = StopUnlessShown(ShowErrorPage(RunInstallSteps(installPath)));
             if (status == STATUS_BACK) {
                 state = STATE_READY;
             } else if (status == STATUS_RETRY) {
@@ -238,6 +256,8 @@ Status InstallScript(int argumentCount, char** arguments) {
             }
             break;
         case STATE_FINISH:
+            // Complete either way: a Finish page that cannot be made ends
+            // the program as OK does.
             ShowPrompt3("", "The installation of Dizedudeviro is now complete", "Click on OK to finish this program");
             state = STATE_END;
             break;

@@ -1,10 +1,12 @@
 // robustness_e2e_test.cpp -- setup.exe where the wizard cannot simply go on:
-// the Cancel question while other windows of the program are open. Each
-// scenario starts from a machine without the dictionary.
+// the Cancel question while other windows of the program are open, and a
+// page that cannot be made. Each scenario starts from a machine without the
+// dictionary.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "tests/common/system_message.h"
 #include "tests/e2e/driver.h"
 
 using namespace e2e;
@@ -82,17 +84,24 @@ protected:
     HWND main = nullptr;
 };
 
+// A file where the install directory's parent should be: creating the
+// directory fails with code 3.
+std::string MakeBlocker() {
+    const std::string blocker = std::string(WORK_DIR) + "\\blocker";
+    HANDLE file = CreateFileA(blocker.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    EXPECT_NE(file, INVALID_HANDLE_VALUE);
+    CloseHandle(file);
+    return blocker;
+}
+
 // The Cancel question holds every window of the program, whichever window
 // asked: a click posted to the error page's Continue while the question is
 // open is not acted on (a posted click reaches even a disabled button). The
 // directory below a file fails, the file is then removed, so that a Continue
 // that slipped through would install everything before the process ends.
 TEST_F(Robustness, TheStopQuestionHoldsTheErrorPage) {
-    const std::string blocker = std::string(WORK_DIR) + "\\blocker";
+    const std::string blocker = MakeBlocker();
     const std::string path = blocker + "\\Dict";
-    HANDLE file = CreateFileA(blocker.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    CloseHandle(file);
     ASSERT_NO_FATAL_FAILURE(Start(SETUP_EXE));
     ASSERT_NO_FATAL_FAILURE(InstallInto(path));
     HWND error = WaitForTopWindow(process.id, "Install", ERROR_CAPTION);
@@ -138,6 +147,85 @@ TEST_F(Robustness, TheStopQuestionHoldsTheErrorPage) {
     ExpectExit(0);
     EXPECT_FALSE(FileExists(blocker)) << "the install group ran again after Yes";
     EXPECT_TRUE(NothingRegistered());
+}
+
+//--- pages that cannot be made
+
+// A copy of setup.exe without the named dialog template, made by the repack
+// tool in the build tree; "" when it could not be made.
+std::string SetupWithout(const char* templateName) {
+    const std::string copy = std::string(COPIES_DIR) + "/setup-without-" + templateName + ".exe";
+    Process repack;
+    EXPECT_TRUE(StartProcess("\"" + WindowsPathOf(REPACK_EXE) + "\" \"" + WindowsPathOf(SETUP_EXE) + "\" --delete #5 " +
+                                 templateName + " \"" + WindowsPathOf(copy) + "\"",
+                             &repack));
+    DWORD code = 99;
+    WaitForExit(repack, 60000, &code);
+    EndProcess(&repack);
+    return code == 0 ? copy : "";
+}
+
+// Wizard pages whose template is missing stop the program with a message
+// box that says why (the creation failure) and exit code 2, instead of
+// counting as a step forward; the error page's, with the failure it was to
+// show. A missing finish page after a complete install ends with exit code 0.
+TEST_F(Robustness, APageThatCannotBeMadeStopsTheProgram) {
+    enum Way { TO_LICENCE, TO_INSTALL, INTO_FAILURE, TO_FINISH };
+    const std::string blocked = std::string(WORK_DIR) + "\\blocker\\Dict";
+    const std::string notMade = SystemMessage(ERROR_RESOURCE_NAME_NOT_FOUND) + "(CreateDialog) (1814)";
+    struct {
+        const char* templateName;
+        Way way;
+        std::string shown;  // the message box's text; none for exit code 0
+        DWORD exitCode;
+    } cases[] = {
+        {"Licence", TO_LICENCE, notMade, 2},
+        {"Prompt2", TO_INSTALL, notMade, 2},
+        {"Error", INTO_FAILURE, SystemMessage(ERROR_PATH_NOT_FOUND) + "(Create Directory) (3) (" + blocked + ")", 2},
+        {"Prompt3", TO_FINISH, "", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.templateName);
+        SetUp();
+        const std::string setup = SetupWithout(c.templateName);
+        ASSERT_FALSE(setup.empty()) << "repack failed";
+        ASSERT_NO_FATAL_FAILURE(Start(setup));
+        Leave(Page(WELCOME), IDOK);
+        if (c.way != TO_LICENCE) {
+            Leave(Page(LICENCE), LICENCE);
+            HWND page = Page(DIRECTORY);
+            ASSERT_NE(page, nullptr);
+            if (c.way == INTO_FAILURE) {
+                MakeBlocker();
+                ASSERT_TRUE(SetControlText(page, DIRECTORY_PATH, blocked));
+            }
+            Leave(page, IDOK);
+        }
+        if (c.way == INTO_FAILURE || c.way == TO_FINISH) Leave(Page(READY), IDOK);
+
+        if (c.exitCode != 0) {
+            HWND box = WaitForMessageBox(process.id);
+            if (!box) {
+                ADD_FAILURE() << "no message box";
+                EndProcess(&process);
+                continue;
+            }
+            EXPECT_EQ(ReadText(box), "Install");
+            EXPECT_EQ(MessageBoxText(box), c.shown);
+            EXPECT_EQ(FindChildWith(main, "Install", 0), nullptr) << "a page beside the message";
+            ASSERT_TRUE(AnswerMessageBox(box, IDOK));
+        }
+        ExpectExit(c.exitCode);
+        if (c.way == TO_FINISH) {
+            EXPECT_TRUE(FileExists(std::string(DEFAULT_DIR) + "\\French.dic"));
+            EXPECT_TRUE(RegistryKeyExists(HKEY_LOCAL_MACHINE, LOCATION_KEY));
+        } else {
+            EXPECT_TRUE(NothingRegistered());
+            EXPECT_FALSE(FileExists(DEFAULT_DIR));
+            EXPECT_FALSE(FileExists(blocked));
+        }
+        EndProcess(&process);
+    }
 }
 
 }  // namespace
