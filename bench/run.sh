@@ -3,13 +3,14 @@
 # pages, payload and registry values, in one run, under one Wine prefix and
 # one display. Installs what it needs (Debian's nsis, the host compiler and
 # Xlib headers for the map timer, and the build's own packages), builds a
-# benchmark tree, then runs bench/bench.py, which prints the medians, the
-# ratios and the targets.
+# benchmark tree and, inside it, a tree of the same source with
+# PACKAGE_COMPRESSION=deflate, then runs bench/bench.py, which prints the
+# medians, the ratios and the targets for both package variants.
 #
 #     bench/run.sh                 RUNS (default 7) runs of every case
 #
-# BUILD_DIR (default build-bench) picks the build tree; the Wine prefix lives
-# inside it. Not part of the tests.
+# BUILD_DIR (default build-bench) picks the build tree; the Wine prefix and
+# the deflate tree (variant-deflate) live inside it. Not part of the tests.
 set -eu
 cd "$(dirname "$0")/.."
 BUILD_DIR="${BUILD_DIR:-$PWD/build-bench}"
@@ -37,8 +38,15 @@ if [ -n "$missing" ]; then
 fi
 
 cmake -S . -B "$BUILD_DIR" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-i686.cmake" \
-    -DCMAKE_BUILD_TYPE=MinSizeRel -DBUILD_BENCH=ON >/dev/null
+    -DCMAKE_BUILD_TYPE=MinSizeRel -DBUILD_BENCH=ON -DPACKAGE_COMPRESSION=stored >/dev/null
 cmake --build "$BUILD_DIR" -j "$(nproc)" --target setup Uninstall bench_programs >/dev/null
+# The deflate variant shares the benchmark tree's zopfli cache: only the
+# first run pays for deflating the dictionary.
+DEFLATE_DIR="$BUILD_DIR/variant-deflate"
+export DEFLATE_DIR
+cmake -S . -B "$DEFLATE_DIR" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-i686.cmake" \
+    -DCMAKE_BUILD_TYPE=MinSizeRel -DPACKAGE_COMPRESSION=deflate -DZOPFLI_CACHE_DIR="$BUILD_DIR/zopfli-cache" >/dev/null
+cmake --build "$DEFLATE_DIR" -j "$(nproc)" --target setup >/dev/null
 mkdir -p "$BUILD_DIR/bench"
 gcc -O2 -Wall -Wextra -Werror -o "$BUILD_DIR/bench/xmap" bench/xmap.c -lX11
 

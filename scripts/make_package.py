@@ -3,16 +3,20 @@
 
 Every field is set here, so the output depends only on the arguments: the
 same entries give the same bytes on every run. Entries are stored unless
-asked to be deflated (raw deflate, no zlib wrapper). Every entry gets the
+asked to be deflated (raw deflate, no zlib wrapper): by zlib at level 9, or
+taken from a file that already holds the entry's raw deflate stream (made by
+a stronger compressor such as zopfli), which must inflate to exactly the
+entry's bytes. Every entry gets the
 same MS-DOS time, its CRC-32, no data descriptor and no ZIP64 record. The
 extra fields are padding blocks (a header id and a length, then zero bytes),
 by default 128 bytes in each local header and 17 in each central one.
 
     python3 scripts/make_package.py -o OUT [--local-extra N] [--central-extra N]
-        [--comment TEXT] [--time YYYY-MM-DDTHH:MM:SS] NAME=PATH[:stored|:deflated] ...
+        [--comment TEXT] [--time YYYY-MM-DDTHH:MM:SS] NAME=PATH[:stored|:deflated|:deflated:STREAM] ...
 
 As a module: build_package(entries, ...) returns the archive's bytes, where
-entries is a list of (name, data, method) with method "stored" or "deflated".
+entries is a list of (name, data, method) with method "stored" or "deflated",
+or (name, data, "deflated", stream) with the entry's raw deflate stream.
 """
 
 import argparse
@@ -81,6 +85,24 @@ def compress(data):
     return compressor.compress(data) + compressor.flush()
 
 
+def checked_stream(name, data, stream):
+    """The given raw deflate stream, once it is known to inflate to exactly
+    data and to end where the stream's bytes end."""
+    inflater = zlib.decompressobj(-15)
+    try:
+        produced = inflater.decompress(stream) + inflater.flush()
+    except zlib.error as error:
+        raise PackageError("the deflate stream given for %r is not valid: %s" % (name, error))
+    if not inflater.eof:
+        raise PackageError("the deflate stream given for %r ends before its last block" % name)
+    if inflater.unused_data:
+        raise PackageError("the deflate stream given for %r has %d bytes after its end" %
+                           (name, len(inflater.unused_data)))
+    if produced != data:
+        raise PackageError("the deflate stream given for %r inflates to other bytes than the entry's" % name)
+    return stream
+
+
 def build_package(entries, local_extra=DEFAULT_LOCAL_EXTRA, central_extra=DEFAULT_CENTRAL_EXTRA, comment=b"",
                   time=DEFAULT_TIME):
     """Returns the archive's bytes for entries of (name, data, method)."""
@@ -98,7 +120,7 @@ def build_package(entries, local_extra=DEFAULT_LOCAL_EXTRA, central_extra=DEFAUL
 
     body = bytearray()
     central = bytearray()
-    for name, data, method_name in entries:
+    for name, data, method_name, *stream in entries:
         if method_name not in METHODS:
             raise PackageError("unknown method %r (stored or deflated)" % method_name)
         method = METHODS[method_name]
@@ -106,7 +128,12 @@ def build_package(entries, local_extra=DEFAULT_LOCAL_EXTRA, central_extra=DEFAUL
         if not raw_name or len(raw_name) > 0xFFFF:
             raise PackageError("entry name must have 1 to 65535 bytes: %r" % name)
         data = bytes(data)
-        packed = compress(data) if method == 8 else data
+        if stream and method != 8:
+            raise PackageError("a deflate stream was given for the stored entry %r" % name)
+        if stream:
+            packed = checked_stream(name, data, bytes(stream[0]))
+        else:
+            packed = compress(data) if method == 8 else data
         if len(data) > 0xFFFFFFFF or len(packed) > 0xFFFFFFFF:
             raise PackageError("entry %r needs ZIP64" % name)
         crc = zlib.crc32(data) & 0xFFFFFFFF
@@ -130,17 +157,23 @@ def build_package(entries, local_extra=DEFAULT_LOCAL_EXTRA, central_extra=DEFAUL
 
 
 def parse_entry(text):
-    """NAME=PATH[:stored|:deflated] to (name, path, method)."""
+    """NAME=PATH[:stored|:deflated|:deflated:STREAM] to (name, path, method,
+    stream path or None)."""
     name, sep, path = text.partition("=")
     if not sep or not name or not path:
-        raise PackageError("entry %r is not NAME=PATH[:stored|:deflated]" % text)
+        raise PackageError("entry %r is not NAME=PATH[:stored|:deflated|:deflated:STREAM]" % text)
+    path, sep, stream = path.partition(":deflated:")
+    if sep:
+        if not path or not stream:
+            raise PackageError("entry %r is not NAME=PATH:deflated:STREAM" % text)
+        return name, path, "deflated", stream
     method = "stored"
     for candidate in METHODS:
         if path.endswith(":" + candidate):
             path = path[: -len(candidate) - 1]
             method = candidate
             break
-    return name, path, method
+    return name, path, method, None
 
 
 def parse_time(text):
@@ -160,15 +193,19 @@ def main(argv):
     parser.add_argument("--comment", default="", help="archive comment after the end record")
     parser.add_argument("--time", default=DEFAULT_TIME.strftime("%Y-%m-%dT%H:%M:%S"),
                         help="MS-DOS time of every entry (default %(default)s)")
-    parser.add_argument("entries", nargs="+", metavar="NAME=PATH[:stored|:deflated]")
+    parser.add_argument("entries", nargs="+", metavar="NAME=PATH[:stored|:deflated|:deflated:STREAM]")
     args = parser.parse_args(argv)
     try:
         when = parse_time(args.time)
         entries = []
         for text in args.entries:
-            name, path, method = parse_entry(text)
+            name, path, method, stream_path = parse_entry(text)
             with open(path, "rb") as f:
-                entries.append((name, f.read(), method))
+                entry = (name, f.read(), method)
+            if stream_path:
+                with open(stream_path, "rb") as f:
+                    entry += (f.read(),)
+            entries.append(entry)
         archive = build_package(entries, args.local_extra, args.central_extra, args.comment, when)
     except (PackageError, OSError) as e:
         print("make_package: %s" % e, file=sys.stderr)

@@ -4,6 +4,7 @@
 # end-to-end first run then installs from that tree's setup.exe.
 #
 #     tests/build/variant_tree.sh signed SOURCE_DIR TREE UNSIGNED_SETUP_EXE
+#     tests/build/variant_tree.sh deflate SOURCE_DIR TREE ZOPFLI_CACHE_DIR
 #
 # signed: a throw-away certificate authority and code-signing certificate are
 # made with openssl in TREE (they never leave the build tree), the tree is
@@ -12,6 +13,12 @@
 # build's setup.exe, so that the check is known to tell the two apart); the
 # package must carry the signed Uninstall.exe, and both executables must
 # still pass the hardening check.
+#
+# deflate: the tree is built with PACKAGE_COMPRESSION=deflate, its zopfli
+# cache being the given one (the calling build's, so that the dictionary is
+# deflated once, not on every run); French.dic and Uninstall.exe must be
+# deflated in the package, licence.txt stored, and every entry must read back
+# as its file.
 set -eu
 kind=$1
 source_dir=$2
@@ -50,6 +57,9 @@ case "$kind" in
         make_certificate
         settings="-DSIGN_PKCS12=$tree/certificate/signer.p12 -DSIGN_PASSWORD_FILE=$tree/certificate/password"
         ;;
+    deflate)
+        settings="-DPACKAGE_COMPRESSION=deflate -DZOPFLI_CACHE_DIR=$1"
+        ;;
     *)
         echo "variant_tree.sh: unknown variant $kind" >&2
         exit 2
@@ -81,13 +91,15 @@ case "$kind" in
         if osslsigncode verify -CAfile "$tree/certificate/authority.pem" -in "$unsigned_setup" >/dev/null 2>&1; then
             fail "osslsigncode verify accepts the unsigned $unsigned_setup as well"
         fi
-        if python3 -c 'import sys, zipfile
-with zipfile.ZipFile(sys.argv[1]) as z, open(sys.argv[2], "rb") as f:
-    sys.exit(z.read("Uninstall.exe") != f.read())' "$package" "$uninstaller"; then
-            echo "ok: the package carries the signed Uninstall.exe"
-        else
+        python3 "$source_dir/tests/build/check_entries.py" "$package" Uninstall.exe="$uninstaller":stored ||
             fail "the package's Uninstall.exe is not the signed one"
-        fi
+        ;;
+    deflate)
+        python3 "$source_dir/tests/build/check_entries.py" "$package" \
+            licence.txt="$build/resources/licence.txt":stored \
+            French.dic="$(sed -n 's/^DICTIONARY_SOURCE:[A-Z]*=//p' "$build/CMakeCache.txt")":deflated \
+            Uninstall.exe="$uninstaller":deflated || fail "the deflated package"
+        echo "setup.exe: $(wc -c <"$setup") bytes"
         ;;
 esac
 
