@@ -3,10 +3,11 @@
 
 Called by bench/run.sh, which has built everything (the benchmark tree with
 the stored package, and inside it DEFLATE_DIR, the same source with
-PACKAGE_COMPRESSION=deflate) and started the Wine environment (WINEPREFIX, DISPLAY and a persistent wineserver). Every case is
-run RUNS times, interleaved (one run of every case, then the next round, the
-order reversed every other round), after one warm-up round that is not
-counted; medians are printed. A ratio target is judged on the median over
+PACKAGE_COMPRESSION=deflate) and started the Wine environment (WINEPREFIX,
+DISPLAY and a persistent wineserver). Every case is run RUNS times,
+interleaved (one run of every case, then the next round, the order reversed
+every other round), after one warm-up round that is not counted; medians are
+printed. A ratio target is judged on the median over
 the rounds of the two cases' values from the same round (compared cases run
 next to each other), which the machine's slow and fast phases cannot tilt.
 
@@ -386,8 +387,8 @@ def report(inputs, exes, r):
               (label, kib(m(case, "peak_kb")), kib(m(case, "maxrss_kb")), kib(m(case, "hwm_kb"))))
     print()
 
-    installs = [c for c in ("setup-real", "nsis-real", "setup-real-deflate", "setup-big-stored", "nsis-big-stored", "setup-big-deflated",
-                            "nsis-big-zlib", "setup-small-stored", "setup-small-deflated")]
+    installs = [c for c in ("setup-real", "nsis-real", "setup-real-deflate", "setup-big-stored", "nsis-big-stored",
+                            "setup-big-deflated", "nsis-big-zlib", "setup-small-stored", "setup-small-deflated")]
     wrong = []
     for case in installs:
         expected = {"real": os.path.getsize(inputs["dictionary"]), "big": BIG_SIZE, "small": SMALL_SIZE}
@@ -395,7 +396,8 @@ def report(inputs, exes, r):
         got = r.samples.get((case, "installed_bytes"), [])
         if any(g != want for g in got) or any(v != 1 for v in r.samples.get((case, "location_set"), [])):
             wrong.append(case)
-    pid = [c for c in ("bare", "setup-real", "nsis-real", "setup-real-deflate") if any(v != 1 for v in r.samples.get((c, "pid_match"), []))]
+    pid = [c for c in ("bare", "setup-real", "nsis-real", "setup-real-deflate")
+           if any(v != 1 for v in r.samples.get((c, "pid_match"), []))]
     print("Checks: every install wrote French.dic of the payload's size and the install location: %s" %
           ("yes" if not wrong else "NO for " + ", ".join(wrong)))
     print("        first maps carried the started process's _NET_WM_PID: %s" %

@@ -93,6 +93,17 @@ case "$kind" in
         fi
         python3 "$source_dir/tests/build/check_entries.py" "$package" Uninstall.exe="$uninstaller":stored ||
             fail "the package's Uninstall.exe is not the signed one"
+        # A time-stamping server that cannot be reached (nothing listens on
+        # the discard port here): signing fails and leaves no executable.
+        cp "$unsigned_setup" "$tree/unstamped.exe"
+        if sh "$source_dir/scripts/sign_exe.sh" "$tree/unstamped.exe" "$tree/certificate/signer.p12" \
+            --password-file "$tree/certificate/password" --timestamp-url http://127.0.0.1:9/ 2>/dev/null; then
+            fail "signing succeeded without its time stamp"
+        elif [ -e "$tree/unstamped.exe" ]; then
+            fail "a failed signature left the executable in place"
+        else
+            echo "ok: a signature without its time stamp fails and removes the executable"
+        fi
         ;;
     deflate)
         python3 "$source_dir/tests/build/check_entries.py" "$package" \
