@@ -62,4 +62,84 @@ TEST(Icon, TheUninstallerShowsTheInstallersIcon) {
     EXPECT_TRUE(FirstIconImages(FromUnix(UNINSTALL_EXE)) == setup);
 }
 
+// The version resource: the binary version numbers, and the texts of the
+// one language that the translation table names.
+struct VersionInfo {
+    bool found = false;
+    VS_FIXEDFILEINFO fixed = {};
+    std::string translation;  // "040904E4": language and code page in hex
+    std::vector<char> data;
+};
+
+VersionInfo ReadVersionInfo(const std::string& exe) {
+    VersionInfo info;
+    DWORD ignored = 0;
+    DWORD size = GetFileVersionInfoSizeA(exe.c_str(), &ignored);
+    if (size == 0) return info;
+    info.data.resize(size);
+    if (!GetFileVersionInfoA(exe.c_str(), 0, size, info.data.data())) return info;
+    void* value = nullptr;
+    UINT length = 0;
+    if (!VerQueryValueA(info.data.data(), "\\", &value, &length) || length < sizeof info.fixed) return info;
+    info.fixed = *(const VS_FIXEDFILEINFO*)value;
+    if (!VerQueryValueA(info.data.data(), "\\VarFileInfo\\Translation", &value, &length) || length < 4)
+        return info;
+    const WORD* pair = (const WORD*)value;
+    char block[9];
+    wsprintfA(block, "%04X%04X", pair[0], pair[1]);
+    info.translation = block;
+    info.found = true;
+    return info;
+}
+
+std::string VersionText(VersionInfo& info, const char* name) {
+    std::string query = "\\StringFileInfo\\" + info.translation + "\\" + name;
+    void* value = nullptr;
+    UINT length = 0;
+    if (!VerQueryValueA(info.data.data(), query.c_str(), &value, &length) || !value) return "<none>";
+    return (const char*)value;
+}
+
+TEST(Version, BothExecutablesNameTheProductTheMakerAndTheBuildsVersion) {
+    const WORD numbers[4] = {PRODUCT_VERSION_NUMBERS};
+    struct {
+        const char* exe;
+        const char* description;
+        const char* internalName;
+        const char* originalName;
+    } executables[] = {
+        {SETUP_EXE, "Tamberlyn's Dizedudeviro Setup", "setup", "setup.exe"},
+        {UNINSTALL_EXE, "Tamberlyn's Dizedudeviro Uninstaller", "Uninstall", "Uninstall.exe"},
+    };
+    for (const auto& e : executables) {
+        SCOPED_TRACE(e.exe);
+        VersionInfo info = ReadVersionInfo(FromUnix(e.exe));
+        ASSERT_TRUE(info.found) << "no version resource";
+        EXPECT_EQ(info.fixed.dwSignature, 0xFEEF04BDu);
+        EXPECT_EQ(info.fixed.dwFileVersionMS, (DWORD)(numbers[0] << 16 | numbers[1]));
+        EXPECT_EQ(info.fixed.dwFileVersionLS, (DWORD)(numbers[2] << 16 | numbers[3]));
+        EXPECT_EQ(info.fixed.dwProductVersionMS, info.fixed.dwFileVersionMS);
+        EXPECT_EQ(info.fixed.dwProductVersionLS, info.fixed.dwFileVersionLS);
+        EXPECT_EQ(info.fixed.dwFileType, (DWORD)VFT_APP);
+        EXPECT_EQ(info.translation, "040904E4");
+        struct {
+            const char* name;
+            std::string value;
+        } texts[] = {
+            {"CompanyName", "Tamberlyn"},
+            {"ProductName", "Tamberlyn's Dizedudeviro"},
+            {"FileDescription", e.description},
+            {"FileVersion", PRODUCT_VERSION},
+            {"ProductVersion", PRODUCT_VERSION},
+            {"LegalCopyright", "Copyright (C) Tamberlyn"},
+            {"InternalName", e.internalName},
+            {"OriginalFilename", e.originalName},
+        };
+        for (const auto& text : texts) {
+            SCOPED_TRACE(text.name);
+            EXPECT_EQ(VersionText(info, text.name), text.value);
+        }
+    }
+}
+
 }  // namespace
