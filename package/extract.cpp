@@ -1,7 +1,7 @@
 // extract.cpp -- writing package entries into files: stored entries straight
 // from the package, everything else raw-inflated through one output chunk,
 // checked against the entry's CRC-32 and size, stamped with the entry's
-// MS-DOS time
+// MS-DOS time, written beside the target and moved over it when whole
 #include "package/extract.h"
 
 #include <windows.h>
@@ -10,6 +10,7 @@
 
 #include "package/package.h"
 #include "sysops/files.h"
+#include "sysops/os_removal.h"
 
 namespace {
 
@@ -105,12 +106,44 @@ void StampEntryTime(HANDLE file, const LocalHeader* header) {
         SetFileTime(file, nullptr, nullptr, &written);
 }
 
+// GetTempFileNameA takes a directory of at most MAX_PATH - 14 characters
+// and adds a name of 11 ("SetXXXX.tmp"), which no package entry has.
+constexpr size_t TEMPORARY_DIRECTORY_LIMIT = MAX_PATH - 14;
+
+// Makes a new empty file in the directory of path, so that moving it over
+// the target later is a rename within one volume, never a copy. The
+// directory keeps its separator: "C:\" must not become "C:".
+Status CreateTemporaryBeside(const char* path, char* temporary) {
+    size_t directoryLength = (size_t)(FileNamePart(path) - path);
+    if (directoryLength > TEMPORARY_DIRECTORY_LIMIT)
+        return RecordErrorCode(ERROR_FILENAME_EXCED_RANGE, "GetTempFileName", "%s", path);
+    char directory[PATH_SIZE] = ".";
+    if (directoryLength != 0) {
+        memcpy(directory, path, directoryLength);
+        directory[directoryLength] = '\0';
+    }
+    UINT unique;
+    return OsGetTempFileName(directory, "Set", 0, temporary, &unique);
+}
+
+// The failure that made the temporary file useless is the one to report, so
+// the ErrorRecord is kept across the delete. A file that cannot be deleted
+// stays behind under its temporary name; the target is untouched either way.
+void DeleteTemporary(const char* temporary) {
+    ErrorRecord kept = errorRecord;
+    (void)OsDeleteFile(temporary);
+    errorRecord = kept;
+}
+
 }  // namespace
 
-// Writes the entry whose local header is at entry to the file at path,
-// created or truncated. No local header there is success with nothing
-// written. An entry whose header or data would reach past the package's end
-// is refused before the file is opened.
+// Writes the entry whose local header is at entry to the file at path. The
+// bytes go to a temporary file in the same directory, which is checked,
+// stamped and closed, then moved over the target in one step: a failure at
+// any point before the move leaves an earlier file at path as it was, and
+// the temporary file is deleted. No local header there is success with
+// nothing written. An entry whose header or data would reach past the
+// package's end is refused before any file is made.
 Status WriteEntryFile(const uint8_t* entry, const char* path) {
     LocalHeader header;
     const uint8_t* data;
@@ -120,12 +153,19 @@ Status WriteEntryFile(const uint8_t* entry, const char* path) {
     if (place == ENTRY_OUTSIDE)
         return RecordErrorText(0, "The package entry reaches past the end of the package (%s)", path);
 
-    HANDLE file;
-    Status s = OpenFileByMode(path, 'w', &file);
+    char temporary[PATH_SIZE];
+    Status s = CreateTemporaryBeside(path, temporary);
     if (s != STATUS_SUCCESS) return s;
-    s = WriteEntryData(file, data, &header, path);
-    if (s == STATUS_SUCCESS) StampEntryTime(file, &header);
-    return CloseFileKeepingStatus(file, s);
+    HANDLE file;
+    s = OpenFileByMode(temporary, 'w', &file);
+    if (s == STATUS_SUCCESS) {
+        s = WriteEntryData(file, data, &header, path);
+        if (s == STATUS_SUCCESS) StampEntryTime(file, &header);
+        s = CloseFileKeepingStatus(file, s);
+    }
+    if (s == STATUS_SUCCESS) s = OsMoveFileEx(temporary, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (s != STATUS_SUCCESS) DeleteTemporary(temporary);
+    return s;
 }
 
 // Writes the named entry into the directory, as a file of the name the caller

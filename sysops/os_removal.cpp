@@ -1,4 +1,5 @@
-// os_removal.cpp -- wrappers of the calls the uninstaller needs
+// os_removal.cpp -- wrappers of the calls the uninstaller needs, and the
+// extraction's temporary file, move and delete
 #include "sysops/os_removal.h"
 
 //--- files and directories
@@ -37,9 +38,11 @@ Status OsCopyFile(const char* existing, const char* created, BOOL failIfExists) 
     return RecordLastError("CopyFile", "%s", created);
 }
 
+// The detail names the file that was to be replaced or made, or the moved
+// file itself when there is no target (a removal at the next start).
 Status OsMoveFileEx(const char* existing, const char* target, DWORD flags) {
     if (MoveFileExA(existing, target, flags)) return STATUS_SUCCESS;
-    return RecordLastError("MoveFileEx", "%s", existing);
+    return RecordLastError("MoveFileEx", "%s", target ? target : existing);
 }
 
 //--- path names

@@ -1,7 +1,8 @@
 // os_removal.h -- wrappers of the calls the uninstaller needs: deleting files,
 // directories, registry values and keys, reading a file, canonical paths,
 // its own location, a copy of itself in the temporary directory and the
-// process that waits for it. Same rules as os.h: one call each, its own
+// process that waits for it; extraction uses the temporary file name, the
+// move and the delete too. Same rules as os.h: one call each, its own
 // arguments in its own order, out parameters last.
 #ifndef SYSOPS_OS_REMOVAL_H
 #define SYSOPS_OS_REMOVAL_H

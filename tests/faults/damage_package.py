@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Writes a small installer package with one kind of structural damage.
+"""Writes a small installer package, sound or with one kind of structural
+damage.
 
     python3 damage_package.py KIND OUT.zip
 
@@ -7,6 +8,7 @@ The package holds licence.txt (stored), French.dic and Uninstall.exe (both
 stored, small made-up contents), built by scripts/make_package.py. KIND is
 one of:
 
+    none             no damage: a package small enough for a tiny drive
     no-entry         French.dic is left out
     local-signature  Uninstall.exe's local header lacks its signature
     licence-deflated licence.txt is deflated
@@ -68,7 +70,7 @@ def main():
         set_flag(archive, "French.dic", 0x0001)
     elif kind == "data-descriptor":
         set_flag(archive, "Uninstall.exe", 0x0008)
-    elif kind not in ("no-entry", "licence-deflated"):
+    elif kind not in ("none", "no-entry", "licence-deflated"):
         sys.exit("damage_package: unknown kind %s" % kind)
     with open(target, "wb") as f:
         f.write(archive)

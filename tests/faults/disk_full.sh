@@ -4,10 +4,13 @@
 #
 #     disk_full.sh WINEPREFIX WORKDIR FAULTS_TESTS_EXE
 #
-# The scenario asks for room by creating WORKDIR/handshake/make-room once it
+# A scenario asks for room by creating WORKDIR/handshake/make-room once it
 # has seen the disk-full error page; this script then remounts the tmpfs
-# larger and answers with WORKDIR/handshake/room-made, and the scenario
-# retries. The tmpfs is unmounted and the drive link removed on every way
+# larger (64 MiB) and answers with WORKDIR/handshake/room-made, and the
+# scenario retries. make-small asks for the 256 KiB again (answer
+# small-made), at the start of each scenario. A failed remount answers with
+# room-failed or small-failed. The scenario takes the request away, then the
+# answer. The tmpfs is unmounted and the drive link removed on every way
 # out. Mounting needs root: without it, or when the mount fails, the test is
 # reported as skipped (exit code 77).
 set -u
@@ -40,13 +43,18 @@ fi
 if mountpoint -q "$mountpoint" 2>/dev/null; then
     umount "$mountpoint"
 fi
-rm -f "$handshake/make-room" "$handshake/room-made" "$handshake/room-failed"
+clear_handshake() {
+    for want in room small; do
+        rm -f "$handshake/make-$want" "$handshake/$want-made" "$handshake/$want-failed"
+    done
+}
+clear_handshake
 mounted=""
 linked=""
 cleanup() {
     if [ -n "$linked" ]; then rm -f "$drive"; fi
     if [ -n "$mounted" ]; then umount "$mountpoint"; fi
-    rm -f "$handshake/make-room" "$handshake/room-made" "$handshake/room-failed"
+    clear_handshake
 }
 trap cleanup EXIT
 trap 'exit 1' INT TERM HUP
@@ -63,16 +71,21 @@ WINEPREFIX=$prefix WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtm
     FAULTS_FULL_DRIVE='T:' FAULTS_HANDSHAKE="Z:$(echo "$handshake" | tr / '\\')" \
     wine "$exe" --gtest_filter='DiskFull.*' &
 pid=$!
-# Room is made once, when the scenario asks for it, while it waits.
+# Each request is answered once, while the scenario waits for it.
 while kill -0 $pid 2>/dev/null; do
-    if [ -e "$handshake/make-room" ] && [ ! -e "$handshake/room-made" ]; then
-        if mount -o remount,size=64m "$mountpoint"; then
-            touch "$handshake/room-made"
-        else
-            echo "remounting the tmpfs larger failed" >&2
-            touch "$handshake/room-failed"
+    for want in room small; do
+        if [ -e "$handshake/make-$want" ] && [ ! -e "$handshake/$want-made" ] &&
+            [ ! -e "$handshake/$want-failed" ]; then
+            size=64m
+            [ "$want" = small ] && size=256k
+            if mount -o remount,size=$size "$mountpoint"; then
+                touch "$handshake/$want-made"
+            else
+                echo "remounting the tmpfs to $size failed" >&2
+                touch "$handshake/$want-failed"
+            fi
         fi
-    fi
+    done
     sleep 0.1
 done
 wait $pid

@@ -7,6 +7,7 @@
 // cause is gone, that the install completes with every file and value right.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdlib.h>
 #include <string.h>
 #include <string>
@@ -123,6 +124,39 @@ bool IsEmptyDirectory(const std::string& dir) {
     return empty;
 }
 
+// The names in a directory, "." and ".." left out.
+std::vector<std::string> NamesIn(const std::string& dir) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((dir + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        if (strcmp(found.cFileName, ".") != 0 && strcmp(found.cFileName, "..") != 0) names.push_back(found.cFileName);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return names;
+}
+
+// What an installation leaves in its directory, and nothing else: no
+// temporary file of a failed write.
+void ExpectOnlyInstalledFiles(const std::string& dir) {
+    std::vector<std::string> names = NamesIn(dir);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"French.dic", "Uninstall.exe", "install.log"})) << dir;
+}
+
+bool MakeRepackedSetup(const std::string& package, const std::string& copy) {
+    Process repack;
+    if (!StartProcess("\"" + WindowsPathOf(REPACK_EXE) + "\" \"" + WindowsPathOf(SETUP_EXE) + "\" \"" +
+                          WindowsPathOf(package) + "\" \"" + WindowsPathOf(copy) + "\"",
+                      &repack))
+        return false;
+    DWORD repacked = 99;
+    bool ended = WaitForExit(repack, 60000, &repacked);
+    EndProcess(&repack);
+    return ended && repacked == 0;
+}
+
 // One run of setup.exe, driven page by page. The helpers assert, so callers
 // wrap them in ASSERT_NO_FATAL_FAILURE.
 class Wizard : public ::testing::Test {
@@ -164,6 +198,17 @@ protected:
         ASSERT_NO_FATAL_FAILURE(Press(licence, ID_LICENCE_AGREE));
         page = Page(ID_DIRECTORY_PATH);
         ASSERT_NE(page, nullptr) << "no Directory page";
+    }
+
+    // An earlier installation is recorded: the Directory page is left out.
+    void ToReadyPageInstalledBefore() {
+        HWND welcome = Page(ID_PROMPT1_TEXT1);
+        ASSERT_NE(welcome, nullptr) << "no Welcome page";
+        ASSERT_NO_FATAL_FAILURE(Press(welcome, IDOK));
+        HWND licence = Page(ID_LICENCE_AGREE);
+        ASSERT_NE(licence, nullptr) << "no Licence page";
+        ASSERT_NO_FATAL_FAILURE(Press(licence, ID_LICENCE_AGREE));
+        ASSERT_NO_FATAL_FAILURE(ExpectReadyPage());
     }
 
     void ToReadyPageFromDirectory(const std::string& installDir) {
@@ -314,7 +359,7 @@ TEST_F(Faults, TooLongInstallPathIsRefusedBeforeAnythingIsWritten) {
 
 // A copy of setup.exe whose French.dic has damaged deflate data: inflation
 // stops with Z_DATA_ERROR. Retry meets the same damage; Back leads to Ready;
-// what was written before the damage stays, nothing after it is done.
+// the directory made before the damage stays, nothing after it is done.
 TEST_F(Faults, DamagedPackageDataStopsTheInstall) {
     const std::string damagedSetup = std::string(WORK_DIR) + "/setup-damaged.exe";
     Process repack;
@@ -333,11 +378,9 @@ TEST_F(Faults, DamagedPackageDataStopsTheInstall) {
     ASSERT_NO_FATAL_FAILURE(ToReadyPageFromDirectory(dir));
     ASSERT_NO_FATAL_FAILURE(ExpectErrorPageAfter(page, IDOK, shown));
 
-    std::string partial, whole;
-    ASSERT_TRUE(ReadWholeFile(dir + "\\French.dic", &partial));
-    ASSERT_TRUE(ReadWholeFile(WindowsPathOf(DICTIONARY_FILE), &whole));
-    EXPECT_GT(partial.size(), 0u);
-    EXPECT_LT(partial.size(), whole.size());
+    // The directory stays; the dictionary written up to the damage went
+    // with its temporary file.
+    EXPECT_TRUE(IsEmptyDirectory(dir));
     ExpectNothingInstalled(dir);
 
     ASSERT_NO_FATAL_FAILURE(ExpectErrorPageAfter(errorPage, IDOK, shown));
@@ -346,6 +389,41 @@ TEST_F(Faults, DamagedPackageDataStopsTheInstall) {
     ASSERT_NO_FATAL_FAILURE(ExpectErrorPageAfter(page, IDOK, shown));
     ASSERT_NO_FATAL_FAILURE(CancelWithYes(errorPage));
     ExpectNothingInstalled(dir);
+}
+
+// A second install while another program holds French.dic open without
+// sharing: the new dictionary is written beside it, and the move over it
+// fails, naming the move and the file; the earlier dictionary is as it was
+// and no temporary file is left. Once the file is closed, Retry replaces it.
+TEST_F(Faults, DictionaryHeldOpenIsKeptAndReplacedOnRetryWhenFree) {
+    const std::string dir = Root("Dizedudeviro");
+    const std::string dictionary = dir + "\\French.dic";
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(ToDirectoryPage());
+    ASSERT_NO_FATAL_FAILURE(ToReadyPageFromDirectory(dir));
+    ASSERT_NO_FATAL_FAILURE(ExpectFinishAfter(page, IDOK));
+    EndProcess(&process);
+
+    const std::string earlier = "the earlier dictionary\r\n";
+    HANDLE file = CreateFileA(dictionary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(file, earlier.data(), (DWORD)earlier.size(), &written, nullptr));
+    const std::string shown =
+        SystemMessage(ERROR_ACCESS_DENIED) + "(MoveFileEx) (5) (" + dictionary + ")";
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(ToReadyPageInstalledBefore());
+    ExpectErrorPageAfter(page, IDOK, shown);
+    ExpectOnlyInstalledFiles(dir);
+    CloseHandle(file);
+    std::string kept;
+    ASSERT_TRUE(ReadWholeFile(dictionary, &kept));
+    EXPECT_EQ(kept, earlier);
+
+    ASSERT_NE(errorPage, nullptr);
+    ASSERT_NO_FATAL_FAILURE(ExpectFinishAfter(errorPage, IDOK));
+    ExpectInstalled(dir);
+    ExpectOnlyInstalledFiles(dir);
 }
 
 // Cancel on every page that has it, and on the error page: No leaves the
@@ -414,14 +492,42 @@ TEST_F(Faults, CancelAsksEverywhereNoKeepsThePageYesEnds) {
 // in FAULTS_FULL_DRIVE). Writing French.dic fails with code 112 once the
 // space is used up; Retry and Back behave as for any failure; when the
 // runner has remounted the tmpfs larger, Retry installs everything.
-class DiskFull : public Wizard {};
+class DiskFull : public Wizard {
+protected:
+    void SetUp() override {
+        Wizard::SetUp();
+        drive = getenv("FAULTS_FULL_DRIVE");
+        handshake = getenv("FAULTS_HANDSHAKE");
+        if (!drive || !handshake) GTEST_SKIP() << "needs the small tmpfs that disk_full.sh maps as a drive";
+        dir = std::string(drive) + "\\Dizedudeviro";
+        ASSERT_TRUE(RemoveTree(dir));
+        ASSERT_NO_FATAL_FAILURE(AskRunner("small"));
+    }
+
+    // Asks disk_full.sh to remount the drive: "small" (256 KiB) or "room"
+    // (64 MiB). The request is taken away before the answer, so that the
+    // runner never answers it twice and a later request works again.
+    void AskRunner(const std::string& what) {
+        const std::string request = std::string(handshake) + "\\make-" + what;
+        const std::string made = std::string(handshake) + "\\" + what + "-made";
+        const std::string failed = std::string(handshake) + "\\" + what + "-failed";
+        HANDLE file = CreateFileA(request.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        CloseHandle(file);
+        WaitUntil([&] { return FileExists(made) || FileExists(failed); }, 20000);
+        bool done = FileExists(made);
+        DeleteFileA(request.c_str());
+        DeleteFileA(made.c_str());
+        DeleteFileA(failed.c_str());
+        ASSERT_TRUE(done) << "the runner did not remount the drive " << what;
+    }
+
+    const char* drive = nullptr;
+    const char* handshake = nullptr;
+    std::string dir;
+};
 
 TEST_F(DiskFull, WriteFailsWith112AndRetryInstallsOnceThereIsRoom) {
-    const char* drive = getenv("FAULTS_FULL_DRIVE");
-    const char* handshake = getenv("FAULTS_HANDSHAKE");
-    if (!drive || !handshake) GTEST_SKIP() << "needs the small tmpfs that disk_full.sh maps as a drive";
-    const std::string dir = std::string(drive) + "\\Dizedudeviro";
-    ASSERT_TRUE(RemoveTree(dir));
     const std::string shown = SystemMessage(ERROR_DISK_FULL) + "(WriteFile) (112)";
     ASSERT_GT(SystemMessage(ERROR_DISK_FULL).size(), 2u);
 
@@ -435,17 +541,46 @@ TEST_F(DiskFull, WriteFailsWith112AndRetryInstallsOnceThereIsRoom) {
     ASSERT_NO_FATAL_FAILURE(ExpectReadyPage());
     ASSERT_NO_FATAL_FAILURE(ExpectErrorPageAfter(page, IDOK, shown));
 
-    const std::string request = std::string(handshake) + "\\make-room";
-    HANDLE file = CreateFileA(request.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    CloseHandle(file);
-    const std::string made = std::string(handshake) + "\\room-made";
-    const std::string failed = std::string(handshake) + "\\room-failed";
-    WaitUntil([&] { return FileExists(made) || FileExists(failed); }, 20000);
-    ASSERT_TRUE(FileExists(made)) << "the runner made no room";
-
+    ASSERT_NO_FATAL_FAILURE(AskRunner("room"));
     ASSERT_NO_FATAL_FAILURE(ExpectFinishAfter(errorPage, IDOK));
     ExpectInstalled(dir);
+}
+
+// A working installation with a small dictionary fits on the drive; a
+// second install whose French.dic does not fit fails with 112 and leaves
+// the earlier dictionary byte for byte, with its time, and no temporary
+// file. After room is made, Retry installs the new one.
+TEST_F(DiskFull, SecondInstallThatDoesNotFitKeepsTheEarlierDictionary) {
+    const std::string smallSetup = std::string(WORK_DIR) + "/setup-small.exe";
+    ASSERT_TRUE(MakeRepackedSetup(SMALL_PACKAGE, smallSetup));
+    ASSERT_NO_FATAL_FAILURE(Start(smallSetup));
+    ASSERT_NO_FATAL_FAILURE(ToDirectoryPage());
+    ASSERT_NO_FATAL_FAILURE(ToReadyPageFromDirectory(dir));
+    ASSERT_NO_FATAL_FAILURE(ExpectFinishAfter(page, IDOK));
+    EndProcess(&process);
+    const std::string dictionary = dir + "\\French.dic";
+    std::string earlier;
+    FILETIME earlierTime;
+    ASSERT_TRUE(ReadWholeFile(dictionary, &earlier));
+    ASSERT_TRUE(LastWriteTime(dictionary, &earlierTime));
+    ASSERT_GT(earlier.size(), 0u);
+
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(ToReadyPageInstalledBefore());
+    ASSERT_NO_FATAL_FAILURE(
+        ExpectErrorPageAfter(page, IDOK, SystemMessage(ERROR_DISK_FULL) + "(WriteFile) (112)"));
+    std::string kept;
+    FILETIME keptTime;
+    ASSERT_TRUE(ReadWholeFile(dictionary, &kept));
+    ASSERT_TRUE(LastWriteTime(dictionary, &keptTime));
+    EXPECT_TRUE(kept == earlier) << kept.size() << " bytes, earlier " << earlier.size();
+    EXPECT_EQ(CompareFileTime(&keptTime, &earlierTime), 0);
+    ExpectOnlyInstalledFiles(dir);
+
+    ASSERT_NO_FATAL_FAILURE(AskRunner("room"));
+    ASSERT_NO_FATAL_FAILURE(ExpectFinishAfter(errorPage, IDOK));
+    ExpectInstalled(dir);
+    ExpectOnlyInstalledFiles(dir);
 }
 
 }  // namespace

@@ -21,6 +21,19 @@ std::string Payload(const char* name) {
     return ResourceBytes(name, MAKEINTRESOURCEA(10));  // RT_RCDATA
 }
 
+// The names in a directory, in the order of the listing.
+std::vector<std::string> NamesIn(const std::string& directory) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((directory + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        if (found.cFileName[0] != '.') names.push_back(found.cFileName);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return names;
+}
+
 class Extract : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -122,42 +135,47 @@ TEST_F(Extract, TrailingBackslashGivesADoubledSeparatorThatWorks) {
     EXPECT_EQ(Payload("LICENCE_TXT"), ReadWholeFile(directory + "\\licence.txt"));
 }
 
-// 259 characters are a path; 260 are refused with the path named, not cut
-// into another path.
-TEST_F(Extract, JoinedPathLongerThan259IsRefused) {
+// The file is written beside its target first, under a name of 11
+// characters that GetTempFileNameA makes in a directory of at most 246: a
+// target in such a directory is written; one in a directory of 247 is
+// refused with its path named, as is a joined path of 260 characters, not
+// cut into another path. Nothing is left in either directory.
+TEST_F(Extract, JoinedPathLongerThanTheLimitsIsRefused) {
     const std::string name = "licence.txt";
-    std::string fits = directory + "\\" + std::string(259 - directory.size() - 2 - name.size(), 'd');
+    std::string fits = directory + "\\" + std::string(246 - directory.size() - 2, 'd');
+    std::string deep = directory + "\\" + std::string(247 - directory.size() - 2, 'f');
     std::string over = directory + "\\" + std::string(260 - directory.size() - 2 - name.size(), 'e');
-    ASSERT_TRUE(CreateDirectoryA(fits.c_str(), nullptr));
-    ASSERT_TRUE(CreateDirectoryA(over.c_str(), nullptr));
+    for (const std::string& d : {fits, deep, over}) ASSERT_TRUE(CreateDirectoryA(d.c_str(), nullptr)) << d;
 
     EXPECT_EQ(STATUS_SUCCESS, ExtractEntry(name.c_str(), fits.c_str()));
-    EXPECT_EQ(259u, (fits + "\\" + name).size());
+    EXPECT_EQ(246u, (fits + "\\").size());
     EXPECT_EQ(Payload("LICENCE_TXT"), ReadWholeFile(fits + "\\" + name));
+    EXPECT_EQ(std::vector<std::string>{name}, NamesIn(fits));
 
-    Status s = ExtractEntry(name.c_str(), over.c_str());
-    EXPECT_EQ(FailureStatus(), s);
-    EXPECT_EQ(206, errorRecord.code);
-    std::string text = errorRecord.text;
-    std::string head = SystemMessage(206) + "(ExtractEntry) (206) (" + over.substr(0, 40);
-    EXPECT_EQ(head, text.substr(0, head.size()));
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((over + "\\*").c_str(), &found);
-    int names = 0;
-    if (search != INVALID_HANDLE_VALUE) {
-        do names += found.cFileName[0] != '.';
-        while (FindNextFileA(search, &found));
-        FindClose(search);
+    struct Row {
+        std::string directory;
+        const char* operation;
+    } rows[] = {{deep, "GetTempFileName"}, {over, "ExtractEntry"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.operation);
+        Status s = ExtractEntry(name.c_str(), row.directory.c_str());
+        EXPECT_EQ(FailureStatus(), s);
+        EXPECT_EQ(206, errorRecord.code);
+        std::string text = errorRecord.text;
+        std::string head = SystemMessage(206) + "(" + row.operation + ") (206) (" + row.directory.substr(0, 40);
+        EXPECT_EQ(head, text.substr(0, head.size()));
+        EXPECT_TRUE(NamesIn(row.directory).empty());
     }
-    EXPECT_EQ(0, names);
 }
 
 TEST_F(Extract, OpenFailureIsReturnedAndNothingIsWritten) {
     std::string missing = directory + "\\no\\such";
     Status s = ExtractEntry("licence.txt", missing.c_str());
     EXPECT_EQ(FailureStatus(), s);
-    EXPECT_EQ(3, errorRecord.code);
-    EXPECT_EQ(SystemMessage(3) + "(CreateFile) (3) (" + missing + "\\licence.txt)", errorRecord.text);
+    // The temporary file is made first; the system calls the missing
+    // directory an invalid one.
+    EXPECT_EQ(ERROR_DIRECTORY, errorRecord.code);
+    EXPECT_EQ(SystemMessage(ERROR_DIRECTORY) + "(GetTempFileName) (267) (" + missing + "\\)", errorRecord.text);
 }
 
 // Entries of the test's own making: what each kind of damage gives.
@@ -211,19 +229,22 @@ TEST_F(Extract, DamagedAndOddEntries) {
     badDate.data = small;
     badDate.date = 0;  // month and day 0 do not convert
 
+    // Every row finds an earlier file at the path. A failure leaves it as it
+    // was, and no temporary file beside it.
+    const std::string earlier = "the earlier file";
     Row rows[] = {
-        {"corrupt deflate data", corrupt, "Decompression failed code -3", "", false},
-        {"stream cut short", truncated, "Decompression failed code -5", "*prefix", false},
-        {"stream ends before the declared size", shortStream, crc, small, false},
-        {"declared size 0, stream gives more", declaredZero, crc, "", false},
-        {"declared size reached inside a step: that step is not written", reachedMidStep, crc, "", false},
-        {"stream gives one byte more than declared", oneByteMore, crc, text.substr(0, 3 * 32768), false},
-        {"deflated bytes with another CRC-32", deflatedWrongCrc, crc, small, false},
-        {"stored bytes with another CRC-32", storedWrongCrc, crc, small, false},
+        {"corrupt deflate data", corrupt, "Decompression failed code -3", earlier, false},
+        {"stream cut short", truncated, "Decompression failed code -5", earlier, false},
+        {"stream ends before the declared size", shortStream, crc, earlier, false},
+        {"declared size 0, stream gives more", declaredZero, crc, earlier, false},
+        {"declared size reached inside a step", reachedMidStep, crc, earlier, false},
+        {"stream gives one byte more than declared", oneByteMore, crc, earlier, false},
+        {"deflated bytes with another CRC-32", deflatedWrongCrc, crc, earlier, false},
+        {"stored bytes with another CRC-32", storedWrongCrc, crc, earlier, false},
         {"method 99 is inflated like 8", otherMethod, "", small, true},
-        {"stored size past the end", storedPast, past, "<missing>", false},
-        {"compressed size past the end", deflatedPast, past, "<missing>", false},
-        {"local header without its signature", noSignature, "", "<missing>", false},
+        {"stored size past the end", storedPast, past, earlier, false},
+        {"compressed size past the end", deflatedPast, past, earlier, false},
+        {"local header without its signature: nothing written", noSignature, "", earlier, false},
         {"date that does not convert", badDate, "", small, false},
     };
     for (Row& r : rows) {
@@ -234,7 +255,7 @@ TEST_F(Extract, DamagedAndOddEntries) {
         TestZip zip = BuildZip({r.entry});
         Use(zip);
         std::string path = directory + "\\entry.bin";
-        DeleteFileA(path.c_str());
+        WriteWholeFile(path, earlier);
         Status s = ExtractEntry("entry.bin", directory.c_str());
         if (r.failure.empty()) {
             EXPECT_EQ(STATUS_SUCCESS, s) << errorRecord.text;
@@ -245,17 +266,22 @@ TEST_F(Extract, DamagedAndOddEntries) {
             EXPECT_EQ(named ? r.failure + path + ")" : r.failure, errorRecord.text);
         }
         std::string got = ReadWholeFile(path);
-        if (r.content == "*prefix") {
-            EXPECT_GT(got.size(), 0u);
-            EXPECT_LT(got.size(), text.size());
-            EXPECT_TRUE(text.compare(0, got.size(), got) == 0);
-        } else {
-            EXPECT_TRUE(r.content == got) << got.size() << " bytes";
-        }
-        if (got != "<missing>") {
-            EXPECT_EQ(r.stamped, LastWriteUtc(path) == ENTRY_TIME) << LastWriteUtc(path);
-        }
+        EXPECT_TRUE(r.content == got) << got.size() << " bytes";
+        EXPECT_EQ(r.stamped, LastWriteUtc(path) == ENTRY_TIME) << LastWriteUtc(path);
+        EXPECT_EQ(std::vector<std::string>{"entry.bin"}, NamesIn(directory));
     }
+}
+
+// A move that cannot replace the target (a directory of that name) names
+// the move and the target, and takes its temporary file away.
+TEST_F(Extract, FailedMoveNamesTheTargetAndLeavesNoTemporaryFile) {
+    std::string path = directory + "\\licence.txt";
+    ASSERT_TRUE(CreateDirectoryA(path.c_str(), nullptr));
+    Status s = ExtractEntry("licence.txt", directory.c_str());
+    EXPECT_EQ(FailureStatus(), s);
+    EXPECT_EQ(ERROR_ACCESS_DENIED, errorRecord.code);
+    EXPECT_EQ(SystemMessage(ERROR_ACCESS_DENIED) + "(MoveFileEx) (5) (" + path + ")", errorRecord.text);
+    EXPECT_EQ(std::vector<std::string>{"licence.txt"}, NamesIn(directory));
 }
 
 }  // namespace

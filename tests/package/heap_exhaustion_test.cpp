@@ -78,8 +78,12 @@ TEST(Extract, HeapExhaustedIsTheSetupFailure) {
     EXPECT_EQ(FailureStatus(), s);
     EXPECT_EQ(0, errorRecord.code);
     EXPECT_STREQ("Decompression setup failed code -4", errorRecord.text);  // Z_MEM_ERROR
-    EXPECT_TRUE(FileExists(path));
-    EXPECT_EQ("", ReadWholeFile(path));
+    // Nothing was written: the temporary file is gone, and no target made.
+    EXPECT_FALSE(FileExists(path));
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((directory + "\\*.tmp").c_str(), &found);
+    EXPECT_EQ(INVALID_HANDLE_VALUE, search) << found.cFileName;
+    if (search != INVALID_HANDLE_VALUE) FindClose(search);
     RemoveTree(directory);
 }
 
