@@ -22,6 +22,7 @@
 #include <string.h>
 
 #include "bench_clock.h"
+#include "shell/ids.h"
 
 static constexpr double PAGE_TIMEOUT_MS = 120000;
 
@@ -103,7 +104,9 @@ static int DriveSetup() {
         const char* name;
     };
     static const Step steps[] = {
-        {1011, 1, "welcome"}, {1031, 1031, "licence"}, {1022, 1, "directory"}, {1017, 1, "ready"}, {1018, 1, "finish"},
+        {ID_PROMPT1_TEXT1, IDOK, "welcome"},   {ID_LICENCE_AGREE, ID_LICENCE_AGREE, "licence"},
+        {ID_DIRECTORY_BROWSE, IDOK, "directory"}, {ID_PROMPT2_BACK, IDOK, "ready"},
+        {ID_PROMPT3_TEXT1, IDOK, "finish"},
     };
     HWND main = WaitTopLevel("Install");
     if (!main) return Fail("no main window of class Install");
@@ -115,8 +118,8 @@ static int DriveSetup() {
             fprintf(stderr, "drive: page %s did not appear\n", step.name);
             return Fail("page missing");
         }
-        if (step.pageControl == 1018) installEnd = ClockMs();
-        if (step.pageControl == 1017) installStart = ClockMs();
+        if (step.pageControl == ID_PROMPT3_TEXT1) installEnd = ClockMs();
+        if (step.pageControl == ID_PROMPT2_BACK) installStart = ClockMs();
         Click(page, step.button);
         // Wait until the page has gone, so the next search cannot find it.
         if (!WaitGone(page)) return Fail("page did not close");

@@ -2,36 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/common/test_files.h"
+
 namespace {
 
 int treeNumber;
-
-// Wide calls with the \\?\ form, so that trees deeper than 259 characters
-// go too.
-void RemoveTree(const std::wstring& path) {
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((path + L"\\*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            std::wstring name = found.cFileName;
-            if (name == L"." || name == L"..") continue;
-            std::wstring full = path + L"\\" + name;
-            SetFileAttributesW(full.c_str(), FILE_ATTRIBUTE_NORMAL);
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveTree(full);
-            else
-                DeleteFileW(full.c_str());
-        } while (FindNextFileW(search, &found));
-        FindClose(search);
-    }
-    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-    RemoveDirectoryW(path.c_str());
-}
-
-void RemoveTree(const std::string& path) {
-    std::string full = "\\\\?\\" + path;
-    RemoveTree(std::wstring(full.begin(), full.end()));
-}
 
 }  // namespace
 

@@ -1,4 +1,5 @@
-// test_files.h -- fresh test directories: removing a whole tree
+// test_files.h -- the test machine's files as the tests see them: whether a
+// path exists, its bytes and time, and removing a whole tree
 #ifndef TESTS_COMMON_TEST_FILES_H
 #define TESTS_COMMON_TEST_FILES_H
 
@@ -6,26 +7,70 @@
 
 #include <string>
 
-// Removes the directory with everything in it, read-only files included;
-// what cannot be removed stays.
-inline void RemoveTree(const std::string& path) {
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((path + "\\*").c_str(), &found);
+inline bool FileExists(const std::string& path) {  // file or directory
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+inline bool ReadWholeFile(const std::string& path, std::string* bytes) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    bytes->clear();
+    char chunk[65536];
+    DWORD got = 0;
+    bool ok = true;
+    while ((ok = ReadFile(file, chunk, sizeof chunk, &got, nullptr) != 0) && got > 0) bytes->append(chunk, got);
+    CloseHandle(file);
+    return ok;
+}
+
+inline bool LastWriteTime(const std::string& path, FILETIME* time) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return false;
+    *time = data.ftLastWriteTime;
+    return true;
+}
+
+// Wide calls in the \\?\ form, so that trees deeper than 259 characters go
+// too; read-only and hidden entries are made normal first.
+inline void RemoveTreeWide(const std::wstring& path) {
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return;
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        DeleteFileW(path.c_str());
+        return;
+    }
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((path + L"\\*").c_str(), &found);
     if (search != INVALID_HANDLE_VALUE) {
         do {
-            std::string name = found.cFileName;
-            if (name == "." || name == "..") continue;
-            std::string child = path + "\\" + name;
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                RemoveTree(child);
-            } else {
-                SetFileAttributesA(child.c_str(), FILE_ATTRIBUTE_NORMAL);
-                DeleteFileA(child.c_str());
-            }
-        } while (FindNextFileA(search, &found));
+            std::wstring name = found.cFileName;
+            if (name == L"." || name == L"..") continue;
+            RemoveTreeWide(path + L"\\" + name);
+        } while (FindNextFileW(search, &found));
         FindClose(search);
     }
-    RemoveDirectoryA(path.c_str());
+    RemoveDirectoryW(path.c_str());
+}
+
+// Removes the file, or the directory with everything in it; what cannot be
+// removed stays. True when nothing is left at the path.
+inline bool RemoveTree(const std::string& path) {
+    wchar_t given[MAX_PATH];
+    wchar_t full[MAX_PATH];
+    if (!MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, given, MAX_PATH)) return false;
+    DWORD length = GetFullPathNameW(given, MAX_PATH, full, nullptr);
+    if (length == 0 || length >= MAX_PATH) return false;
+    std::wstring wide = full;
+    if (wide.compare(0, 4, L"\\\\?\\") == 0) {
+        // already in the long form
+    } else if (wide.compare(0, 2, L"\\\\") == 0) {
+        wide = L"\\\\?\\UNC\\" + wide.substr(2);
+    } else {
+        wide = L"\\\\?\\" + wide;
+    }
+    RemoveTreeWide(wide);
+    return GetFileAttributesW(wide.c_str()) == INVALID_FILE_ATTRIBUTES;
 }
 
 #endif

@@ -66,7 +66,7 @@ TEST(DllSearch, APlantedLibraryIsNotLoaded) {
         std::string probeName = FileNameOf(c.probe);
         std::string directory = e2e::WindowsPathOf(std::string(WORK_DIR) + "/planted-" + probeName + "-" +
                                                    (c.arguments[0] ? c.arguments : "entry"));
-        e2e::RemoveTree(directory);
+        RemoveTree(directory);
         ASSERT_TRUE(CreateDirectoryA(directory.c_str(), nullptr)) << directory;
         std::string program = directory + "\\" + probeName;
         std::string planted = directory + "\\" + PLANTED_LIBRARY;

@@ -18,6 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/test_files.h"
+#include "tests/common/test_registry.h"
+
 namespace e2e {
 
 constexpr DWORD WAIT_MS = 10000;  // default for every wait below
@@ -104,17 +107,17 @@ bool SaveScreenshot(const std::string& path);
 // A path of the build machine as the program sees it under Wine (Z: maps the
 // root): /work/x/y becomes Z:\work\x\y. Other paths come back unchanged.
 std::string WindowsPathOf(const std::string& hostPath);
-bool ReadWholeFile(const std::string& path, std::string* bytes);
-bool FileExists(const std::string& path);       // file or directory
-bool LastWriteTime(const std::string& path, FILETIME* time);
-bool RemoveTree(const std::string& path);       // true when nothing is left
-// A REG_SZ value; valueName "" for the key's unnamed value.
-bool ReadRegistryText(HKEY root, const std::string& key, const std::string& valueName, std::string* text);
-// A REG_DWORD value (four bytes).
-bool ReadRegistryNumber(HKEY root, const std::string& key, const std::string& valueName, uint32_t* number);
-bool RegistryValueExists(HKEY root, const std::string& key, const std::string& valueName);  // of any type
-bool RegistryKeyExists(HKEY root, const std::string& key);
-bool DeleteRegistryKey(HKEY root, const std::string& key);  // with its sub-keys; true when absent after
+// The machine's files and registry (tests/common), as part of the driver's
+// vocabulary.
+using ::DeleteRegistryKey;
+using ::FileExists;
+using ::LastWriteTime;
+using ::ReadRegistryNumber;
+using ::ReadRegistryText;
+using ::ReadWholeFile;
+using ::RegistryKeyExists;
+using ::RegistryValueExists;
+using ::RemoveTree;
 
 }  // namespace e2e
 

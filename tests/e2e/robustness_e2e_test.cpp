@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "shell/ids.h"
+#include "tests/common/installation.h"
 #include "tests/common/system_message.h"
 #include "tests/e2e/driver.h"
 
@@ -14,15 +16,10 @@ using namespace e2e;
 namespace {
 
 // A page is known by a control that only it has.
-constexpr int WELCOME = 1011;
-constexpr int LICENCE = 1031;
-constexpr int DIRECTORY = 1022;
-constexpr int READY = 1017;
-constexpr int DIRECTORY_PATH = 1001;
-constexpr int ERROR_TEXT = 1030;
-
-const char LOCATION_KEY[] = "Software\\Tamberlyn\\Dizedudeviro";
-const char UNINSTALL_KEY[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TamberlynDictionaries";
+constexpr int WELCOME = ID_PROMPT1_TEXT1;
+constexpr int LICENCE = ID_LICENCE_AGREE;
+constexpr int DIRECTORY = ID_DIRECTORY_BROWSE;
+constexpr int READY = ID_PROMPT2_BACK;
 const char DEFAULT_DIR[] = "C:\\Program Files\\Tamberlyn\\Dizedudeviro";
 const char WORK_DIR[] = "C:\\e2e";
 const char ERROR_CAPTION[] = "An error occured during installation";
@@ -31,8 +28,7 @@ const char STOP_QUESTION[] = "Do you want to stop installation?";
 class Robustness : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(DeleteRegistryKey(HKEY_LOCAL_MACHINE, LOCATION_KEY));
-        ASSERT_TRUE(DeleteRegistryKey(HKEY_LOCAL_MACHINE, UNINSTALL_KEY));
+        ASSERT_TRUE(ForgetInstallation());
         ASSERT_TRUE(RemoveTree("C:\\Program Files\\Tamberlyn"));
         ASSERT_TRUE(RemoveTree(WORK_DIR));
         ASSERT_TRUE(CreateDirectoryA(WORK_DIR, nullptr));
@@ -40,8 +36,7 @@ protected:
     void TearDown() override { EndProcess(&process); }
 
     bool NothingRegistered() {
-        return !RegistryKeyExists(HKEY_LOCAL_MACHINE, LOCATION_KEY) &&
-               !RegistryKeyExists(HKEY_LOCAL_MACHINE, UNINSTALL_KEY);
+        return NoInstallationRecorded();
     }
 
     void Start(const std::string& exe) {
@@ -66,10 +61,10 @@ protected:
     // Welcome, Licence, the path typed on the Directory page, Ready.
     void InstallInto(const std::string& path) {
         Leave(Page(WELCOME), IDOK);
-        Leave(Page(LICENCE), LICENCE);
+        Leave(Page(LICENCE), ID_LICENCE_AGREE);
         HWND page = Page(DIRECTORY);
         ASSERT_NE(page, nullptr);
-        ASSERT_TRUE(SetControlText(page, DIRECTORY_PATH, path));
+        ASSERT_TRUE(SetControlText(page, ID_DIRECTORY_PATH, path));
         Leave(page, IDOK);
         Leave(Page(READY), IDOK);
     }
@@ -106,7 +101,7 @@ TEST_F(Robustness, TheStopQuestionHoldsTheErrorPage) {
     ASSERT_NO_FATAL_FAILURE(InstallInto(path));
     HWND error = WaitForTopWindow(process.id, "Install", ERROR_CAPTION);
     ASSERT_NE(error, nullptr) << "no error page";
-    const std::string text = ReadControlText(error, ERROR_TEXT);
+    const std::string text = ReadControlText(error, ID_ERROR_TEXT);
     ASSERT_TRUE(DeleteFileA(blocker.c_str()));
 
     struct {
@@ -142,7 +137,7 @@ TEST_F(Robustness, TheStopQuestionHoldsTheErrorPage) {
         EXPECT_TRUE(WaitUntil([&] { return IsEnabled(error) && IsEnabled(main); })) << "not given back after No";
         Sleep(300);
         EXPECT_EQ(FindTopWindow(process.id, "#32770", nullptr), nullptr) << "a second question";
-        EXPECT_EQ(ReadControlText(error, ERROR_TEXT), text);
+        EXPECT_EQ(ReadControlText(error, ID_ERROR_TEXT), text);
     }
     ExpectExit(0);
     EXPECT_FALSE(FileExists(blocker)) << "the install group ran again after Yes";
@@ -192,12 +187,12 @@ TEST_F(Robustness, APageThatCannotBeMadeStopsTheProgram) {
         ASSERT_NO_FATAL_FAILURE(Start(setup));
         Leave(Page(WELCOME), IDOK);
         if (c.way != TO_LICENCE) {
-            Leave(Page(LICENCE), LICENCE);
+            Leave(Page(LICENCE), ID_LICENCE_AGREE);
             HWND page = Page(DIRECTORY);
             ASSERT_NE(page, nullptr);
             if (c.way == INTO_FAILURE) {
                 MakeBlocker();
-                ASSERT_TRUE(SetControlText(page, DIRECTORY_PATH, blocked));
+                ASSERT_TRUE(SetControlText(page, ID_DIRECTORY_PATH, blocked));
             }
             Leave(page, IDOK);
         }
@@ -218,7 +213,7 @@ TEST_F(Robustness, APageThatCannotBeMadeStopsTheProgram) {
         ExpectExit(c.exitCode);
         if (c.way == TO_FINISH) {
             EXPECT_TRUE(FileExists(std::string(DEFAULT_DIR) + "\\French.dic"));
-            EXPECT_TRUE(RegistryKeyExists(HKEY_LOCAL_MACHINE, LOCATION_KEY));
+            EXPECT_TRUE(RegistryKeyExists(HKEY_LOCAL_MACHINE, INSTALLED_LOCATION_KEY));
         } else {
             EXPECT_TRUE(NothingRegistered());
             EXPECT_FALSE(FileExists(DEFAULT_DIR));

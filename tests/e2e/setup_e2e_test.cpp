@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "shell/ids.h"
 #include "tests/e2e/driver.h"
+#include "tests/common/installation.h"
 #include "tests/common/hidden_directory.h"
 #include "tests/common/system_message.h"
 
@@ -18,20 +20,14 @@ using namespace e2e;
 namespace {
 
 // A page is known by a control that only it has.
-constexpr int WELCOME = 1011;
-constexpr int LICENCE = 1031;
-constexpr int DIRECTORY = 1022;
-constexpr int READY = 1017;
-constexpr int FINISH = 1018;
+constexpr int WELCOME = ID_PROMPT1_TEXT1;
+constexpr int LICENCE = ID_LICENCE_AGREE;
+constexpr int DIRECTORY = ID_DIRECTORY_BROWSE;
+constexpr int READY = ID_PROMPT2_BACK;
+constexpr int FINISH = ID_PROMPT3_TEXT1;
 
-constexpr int LICENCE_BACK = 1007;
-constexpr int DIRECTORY_BACK = 1023;
-constexpr int DIRECTORY_PATH = 1001;
-constexpr int ERROR_BACK = 1029;
-constexpr int ERROR_TEXT = 1030;
-
-const char LOCATION_KEY[] = "Software\\Tamberlyn\\Dizedudeviro";
-const char UNINSTALL_KEY[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TamberlynDictionaries";
+constexpr const char* LOCATION_KEY = INSTALLED_LOCATION_KEY;
+constexpr const char* UNINSTALL_KEY = INSTALLED_UNINSTALL_KEY;
 const char DEFAULT_DIR[] = "C:\\Program Files\\Tamberlyn\\Dizedudeviro";
 const char WORK_DIR[] = "C:\\e2e";
 const char ERROR_CAPTION[] = "An error occured during installation";
@@ -67,15 +63,13 @@ struct RunningSetup {
 };
 
 void RemoveInstallation() {
-    ASSERT_TRUE(DeleteRegistryKey(HKEY_LOCAL_MACHINE, LOCATION_KEY));
-    ASSERT_TRUE(DeleteRegistryKey(HKEY_LOCAL_MACHINE, UNINSTALL_KEY));
+    ASSERT_TRUE(ForgetInstallation());
     ASSERT_TRUE(RemoveTree("C:\\Program Files\\Tamberlyn"));
     ASSERT_TRUE(RemoveTree(WORK_DIR));
 }
 
 bool NothingInstalled() {
-    return !RegistryKeyExists(HKEY_LOCAL_MACHINE, LOCATION_KEY) &&
-           !RegistryKeyExists(HKEY_LOCAL_MACHINE, UNINSTALL_KEY) && !FileExists(DEFAULT_DIR);
+    return NoInstallationRecorded() && !FileExists(DEFAULT_DIR);
 }
 
 void MakeDirectory(const std::string& path) {
@@ -124,7 +118,7 @@ protected:
         Leave(page, IDOK);
         page = Page(LICENCE);
         if (!page) return nullptr;
-        Leave(page, LICENCE);
+        Leave(page, ID_LICENCE_AGREE);
         return Page(DIRECTORY);
     }
 
@@ -133,7 +127,7 @@ protected:
     void InstallInto(const std::string& path) {
         HWND page = ToDirectoryPage();
         ASSERT_NE(page, nullptr);
-        ASSERT_TRUE(SetControlText(page, DIRECTORY_PATH, path));
+        ASSERT_TRUE(SetControlText(page, ID_DIRECTORY_PATH, path));
         Leave(page, IDOK);
         page = Page(READY);
         ASSERT_NE(page, nullptr);
@@ -171,82 +165,8 @@ protected:
     }
 
     void ExpectInstalledIn(const std::string& dir) {
-        std::string installed, payload;
-        SYSTEMTIME stamp = {2010, 8, 2, 24, 14, 13, 44, 0};
-        FILETIME expected;
-        ASSERT_TRUE(SystemTimeToFileTime(&stamp, &expected));
-        struct {
-            const char* name;
-            std::string payload;
-        } files[] = {{"French.dic", DICTIONARY_FILE}, {"Uninstall.exe", uninstallExe}};
-        for (const auto& file : files) {
-            SCOPED_TRACE(file.name);
-            std::string path = dir + "\\" + file.name;
-            ASSERT_TRUE(ReadWholeFile(path, &installed));
-            ASSERT_TRUE(ReadWholeFile(WindowsPathOf(file.payload), &payload));
-            EXPECT_TRUE(installed == payload) << "bytes differ: " << installed.size() << " vs " << payload.size();
-            FILETIME written;
-            ASSERT_TRUE(LastWriteTime(path, &written));
-            EXPECT_EQ(CompareFileTime(&written, &expected), 0);
-        }
-        EXPECT_TRUE(FileExists(dir + "\\install.log"));
-
-        struct {
-            const char* name;
-            std::string value;
-        } values[] = {
-            {"DisplayName", "Tamberlyn's Dizedudeviro"},
-            {"UninstallString", "\"" + dir + "\\Uninstall.exe\" \"" + dir + "\\install.log\""},
-            {"Contact", "Tamberlyn"},
-            {"Publisher", "Tamberlyn"},
-            {"HelpLink", HELP_LINK},
-            {"URLInfoAbout", URL_INFO_ABOUT},
-        };
-        for (const auto& value : values) {
-            SCOPED_TRACE(value.name);
-            std::string text;
-            EXPECT_TRUE(ReadRegistryText(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, value.name, &text));
-            EXPECT_EQ(text, value.value);
-        }
-
-        // What the list of programs shows beside the name. The size is that
-        // of the two files the package installs, in KiB rounded up.
-        struct {
-            const char* name;
-            std::string value;
-        } texts[] = {
-            {"DisplayIcon", dir + "\\Uninstall.exe,0"},
-            {"DisplayVersion", PRODUCT_VERSION},
-            {"InstallLocation", dir},
-        };
-        for (const auto& value : texts) {
-            SCOPED_TRACE(value.name);
-            std::string text;
-            EXPECT_TRUE(ReadRegistryText(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, value.name, &text)) << "no REG_SZ";
-            EXPECT_EQ(text, value.value);
-        }
-        uint64_t bytes = 0;
-        for (const auto& file : files) {
-            ASSERT_TRUE(ReadWholeFile(WindowsPathOf(file.payload), &payload));
-            bytes += payload.size();
-        }
-        struct {
-            const char* name;
-            uint32_t value;
-        } numbers[] = {
-            {"EstimatedSize", (uint32_t)((bytes + 1023) / 1024)},
-            {"NoModify", 1},
-            {"NoRepair", 1},
-        };
-        for (const auto& value : numbers) {
-            SCOPED_TRACE(value.name);
-            uint32_t number = 0;
-            EXPECT_TRUE(ReadRegistryNumber(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, value.name, &number)) << "no REG_DWORD";
-            EXPECT_EQ(number, value.value);
-        }
-        std::string location;
-        EXPECT_TRUE(ReadRegistryText(HKEY_LOCAL_MACHINE, LOCATION_KEY, "", &location));
-        EXPECT_EQ(location, dir);
+        ExpectInstalled({dir, WindowsPathOf(DICTIONARY_FILE), WindowsPathOf(uninstallExe), HELP_LINK, URL_INFO_ABOUT,
+                         PRODUCT_VERSION});
     }
 
     RunningSetup setup;
@@ -256,39 +176,39 @@ TEST_F(SetupTest, FirstRunWithDefaults) {
     Start();
     HWND page = Page(WELCOME);
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(ReadControlText(page, 1011), WELCOME_1);
-    EXPECT_EQ(ReadControlText(page, 1012), WELCOME_2);
-    EXPECT_EQ(ReadControlText(page, 1013), "");
+    EXPECT_EQ(ReadControlText(page, ID_PROMPT1_TEXT1), WELCOME_1);
+    EXPECT_EQ(ReadControlText(page, ID_PROMPT1_TEXT2), WELCOME_2);
+    EXPECT_EQ(ReadControlText(page, ID_PROMPT1_TEXT3), "");
     Leave(page, IDOK);
 
     page = Page(LICENCE);
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(ReadControlText(page, 1028), LICENCE_HEADING);
-    EXPECT_EQ(ReadControlText(page, 1029), LICENCE_FOOTER);
+    EXPECT_EQ(ReadControlText(page, ID_LICENCE_HEADING), LICENCE_HEADING);
+    EXPECT_EQ(ReadControlText(page, ID_LICENCE_FOOTER), LICENCE_FOOTER);
     std::string licence;
     ASSERT_TRUE(ReadWholeFile(WindowsPathOf(LICENCE_FILE), &licence));
     ASSERT_FALSE(licence.empty());
-    EXPECT_TRUE(ReadControlText(page, 1003) == licence) << "the licence text differs from licence.txt";
-    Leave(page, LICENCE);
+    EXPECT_TRUE(ReadControlText(page, ID_LICENCE_TEXT) == licence) << "the licence text differs from licence.txt";
+    Leave(page, ID_LICENCE_AGREE);
 
     page = Page(DIRECTORY);
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(ReadControlText(page, 1021), DIRECTORY_TEXT);
-    EXPECT_EQ(ReadControlText(page, DIRECTORY_PATH), DEFAULT_DIR);
+    EXPECT_EQ(ReadControlText(page, ID_DIRECTORY_TEXT), DIRECTORY_TEXT);
+    EXPECT_EQ(ReadControlText(page, ID_DIRECTORY_PATH), DEFAULT_DIR);
     Leave(page, IDOK);
 
     page = Page(READY);
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(ReadControlText(page, 1014), READY_1);
-    EXPECT_EQ(ReadControlText(page, 1015), READY_2);
-    EXPECT_EQ(ReadControlText(page, 1016), "");
+    EXPECT_EQ(ReadControlText(page, ID_PROMPT2_TEXT1), READY_1);
+    EXPECT_EQ(ReadControlText(page, ID_PROMPT2_TEXT2), READY_2);
+    EXPECT_EQ(ReadControlText(page, ID_PROMPT2_TEXT3), "");
     Leave(page, IDOK);
 
     page = Page(FINISH);
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(ReadControlText(page, 1018), "");
-    EXPECT_EQ(ReadControlText(page, 1019), FINISH_2);
-    EXPECT_EQ(ReadControlText(page, 1020), FINISH_3);
+    EXPECT_EQ(ReadControlText(page, ID_PROMPT3_TEXT1), "");
+    EXPECT_EQ(ReadControlText(page, ID_PROMPT3_TEXT2), FINISH_2);
+    EXPECT_EQ(ReadControlText(page, ID_PROMPT3_TEXT3), FINISH_3);
     Leave(page, IDOK);
     ExpectExit(0);
 
@@ -303,11 +223,11 @@ TEST_F(SetupTest, SecondRunGoesFromLicenceToReadyAndBack) {
 
     Start();
     Leave(Page(WELCOME), IDOK);
-    Leave(Page(LICENCE), LICENCE);
+    Leave(Page(LICENCE), ID_LICENCE_AGREE);
     HWND page = Page(READY);
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(FindChildWith(setup.main, "Install", DIRECTORY), nullptr);
-    Leave(page, READY);
+    Leave(page, ID_PROMPT2_BACK);
     page = Page(LICENCE);
     ASSERT_NE(page, nullptr);
     CancelAndAnswer(page, IDYES);
@@ -320,19 +240,19 @@ TEST_F(SetupTest, GoingBackLosesTheEditedPath) {
     Start();
     HWND page = ToDirectoryPage();
     ASSERT_NE(page, nullptr);
-    ASSERT_TRUE(SetControlText(page, DIRECTORY_PATH, "C:\\e2e\\Elsewhere"));
-    Leave(page, DIRECTORY_BACK);
-    Leave(Page(LICENCE), LICENCE);
+    ASSERT_TRUE(SetControlText(page, ID_DIRECTORY_PATH, "C:\\e2e\\Elsewhere"));
+    Leave(page, ID_DIRECTORY_BACK);
+    Leave(Page(LICENCE), ID_LICENCE_AGREE);
     page = Page(DIRECTORY);
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(ReadControlText(page, DIRECTORY_PATH), DEFAULT_DIR);
+    EXPECT_EQ(ReadControlText(page, ID_DIRECTORY_PATH), DEFAULT_DIR);
 
-    ASSERT_TRUE(SetControlText(page, DIRECTORY_PATH, "C:\\e2e\\Elsewhere"));
+    ASSERT_TRUE(SetControlText(page, ID_DIRECTORY_PATH, "C:\\e2e\\Elsewhere"));
     Leave(page, IDOK);
-    Leave(Page(READY), READY);
+    Leave(Page(READY), ID_PROMPT2_BACK);
     page = Page(DIRECTORY);
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(ReadControlText(page, DIRECTORY_PATH), DEFAULT_DIR);
+    EXPECT_EQ(ReadControlText(page, ID_DIRECTORY_PATH), DEFAULT_DIR);
     CancelAndAnswer(page, IDYES);
     EXPECT_TRUE(NothingInstalled());
 }
@@ -344,10 +264,10 @@ TEST_F(SetupTest, CancelAsksAndYesEndsTheProgram) {
         int page;
         int textId;
     } cases[] = {
-        {"welcome", WELCOME, 1011},
-        {"licence", LICENCE, 1028},
-        {"directory", DIRECTORY, DIRECTORY_PATH},
-        {"ready", READY, 1014},
+        {"welcome", WELCOME, ID_PROMPT1_TEXT1},
+        {"licence", LICENCE, ID_LICENCE_HEADING},
+        {"directory", DIRECTORY, ID_DIRECTORY_PATH},
+        {"ready", READY, ID_PROMPT2_TEXT1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -355,7 +275,7 @@ TEST_F(SetupTest, CancelAsksAndYesEndsTheProgram) {
         Start();
         HWND page = Page(WELCOME);
         if (c.page != WELCOME) Leave(page, IDOK);
-        if (c.page == DIRECTORY || c.page == READY) Leave(Page(LICENCE), LICENCE);
+        if (c.page == DIRECTORY || c.page == READY) Leave(Page(LICENCE), ID_LICENCE_AGREE);
         if (c.page == READY) Leave(Page(DIRECTORY), IDOK);
         page = Page(c.page);
         ASSERT_NE(page, nullptr);
@@ -379,10 +299,10 @@ TEST_F(SetupTest, ClosingTheMainWindowAsksToStop) {
     Leave(page, IDOK);
     page = Page(LICENCE);
     ASSERT_NE(page, nullptr);
-    Leave(page, LICENCE);
+    Leave(page, ID_LICENCE_AGREE);
     page = Page(DIRECTORY);
     ASSERT_NE(page, nullptr);
-    std::string path = ReadControlText(page, DIRECTORY_PATH);
+    std::string path = ReadControlText(page, ID_DIRECTORY_PATH);
 
     for (int answer : {IDNO, IDYES}) {
         SCOPED_TRACE(answer == IDNO ? "No" : "Yes");
@@ -396,7 +316,7 @@ TEST_F(SetupTest, ClosingTheMainWindowAsksToStop) {
         EXPECT_EQ(FindTopWindow(setup.process.id, "#32770", nullptr), nullptr) << "a second question";
         EXPECT_EQ(FindChildWith(setup.main, "Install", DIRECTORY), page);
         EXPECT_TRUE(IsEnabled(page));
-        EXPECT_EQ(ReadControlText(page, DIRECTORY_PATH), path);
+        EXPECT_EQ(ReadControlText(page, ID_DIRECTORY_PATH), path);
     }
     ExpectExit(0);
     EXPECT_TRUE(NothingInstalled());
@@ -416,7 +336,7 @@ protected:
         if (HasFatalFailure()) return nullptr;
         HWND error = ErrorPage();
         if (!error) return nullptr;
-        EXPECT_EQ(ReadControlText(error, ERROR_TEXT),
+        EXPECT_EQ(ReadControlText(error, ID_ERROR_TEXT),
                   SystemMessage(ERROR_PATH_NOT_FOUND) + "(Create Directory) (3) (" + path + ")");
         EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, UNINSTALL_KEY));
         return error;
@@ -426,9 +346,9 @@ protected:
 TEST_F(FailingInstall, CancelOnTheErrorPage) {
     HWND error = ShowFailure();
     ASSERT_NE(error, nullptr);
-    std::string text = ReadControlText(error, ERROR_TEXT);
+    std::string text = ReadControlText(error, ID_ERROR_TEXT);
     CancelAndAnswer(error, IDNO);
-    EXPECT_EQ(ReadControlText(error, ERROR_TEXT), text);
+    EXPECT_EQ(ReadControlText(error, ID_ERROR_TEXT), text);
     CancelAndAnswer(error, IDYES);
     EXPECT_TRUE(NothingInstalled());
 }
@@ -445,7 +365,7 @@ TEST_F(FailingInstall, RetryAfterTheFileIsRemoved) {
 TEST_F(FailingInstall, BackToReadyThenContinueAfterTheFileIsRemoved) {
     HWND error = ShowFailure();
     ASSERT_NE(error, nullptr);
-    Leave(error, ERROR_BACK);
+    Leave(error, ID_ERROR_BACK);
     HWND page = Page(READY);
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(DeleteFileA(blocker.c_str()));
@@ -457,12 +377,12 @@ TEST_F(FailingInstall, BackToReadyThenContinueAfterTheFileIsRemoved) {
 TEST_F(FailingInstall, BackToTheDirectoryPageToChooseAnotherPath) {
     HWND error = ShowFailure();
     ASSERT_NE(error, nullptr);
-    Leave(error, ERROR_BACK);
-    Leave(Page(READY), READY);
+    Leave(error, ID_ERROR_BACK);
+    Leave(Page(READY), ID_PROMPT2_BACK);
     HWND page = Page(DIRECTORY);
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(ReadControlText(page, DIRECTORY_PATH), DEFAULT_DIR);
-    ASSERT_TRUE(SetControlText(page, DIRECTORY_PATH, "C:\\e2e\\Fixed"));
+    EXPECT_EQ(ReadControlText(page, ID_DIRECTORY_PATH), DEFAULT_DIR);
+    ASSERT_TRUE(SetControlText(page, ID_DIRECTORY_PATH, "C:\\e2e\\Fixed"));
     Leave(page, IDOK);
     Leave(Page(READY), IDOK);
     ASSERT_NO_FATAL_FAILURE(Finish());
@@ -477,10 +397,10 @@ TEST_F(SetupTest, PathOverTheLimitIsRefusedBeforeAnythingIsWritten) {
     ASSERT_NO_FATAL_FAILURE(InstallInto(path));
     HWND error = ErrorPage();
     ASSERT_NE(error, nullptr);
-    std::string text = ReadControlText(error, ERROR_TEXT);
+    std::string text = ReadControlText(error, ID_ERROR_TEXT);
     EXPECT_NE(text.find("too long"), std::string::npos) << text;
     EXPECT_NE(text.find(std::to_string(path.size())), std::string::npos) << text;
-    Leave(error, ERROR_BACK);
+    Leave(error, ID_ERROR_BACK);
     HWND page = Page(READY);
     ASSERT_NE(page, nullptr);
     EXPECT_TRUE(NothingInstalled());
@@ -502,19 +422,19 @@ TEST_F(SetupTest, PathsThatAreNotFullAreRefusedBeforeAnythingIsWritten) {
     for (const char* path : {"Dict", "\\Dict", "C:Dict"}) {
         SCOPED_TRACE(path);
         ASSERT_NE(page, nullptr);
-        ASSERT_TRUE(SetControlText(page, DIRECTORY_PATH, path));
+        ASSERT_TRUE(SetControlText(page, ID_DIRECTORY_PATH, path));
         Leave(page, IDOK);
         Leave(Page(READY), IDOK);
         HWND error = ErrorPage();
         ASSERT_NE(error, nullptr);
-        EXPECT_EQ(ReadControlText(error, ERROR_TEXT),
+        EXPECT_EQ(ReadControlText(error, ID_ERROR_TEXT),
                   std::string("The install path is not a full path. Go back and choose a full path such as "
                               "C:\\Dictionaries.\r\nThe path given was: ") + path);
         EXPECT_TRUE(NothingInstalled());
         EXPECT_FALSE(FileExists("C:\\e2e\\Dict"));
         EXPECT_FALSE(FileExists("C:\\Dict"));
-        Leave(error, ERROR_BACK);
-        Leave(Page(READY), READY);
+        Leave(error, ID_ERROR_BACK);
+        Leave(Page(READY), ID_PROMPT2_BACK);
         page = Page(DIRECTORY);
     }
     ASSERT_NE(page, nullptr);
@@ -548,7 +468,7 @@ TEST_F(SetupTest, UnusableRecordedLocationOffersTheDefault) {
         Start();
         HWND page = ToDirectoryPage();
         ASSERT_NE(page, nullptr) << "no Directory page";
-        EXPECT_EQ(ReadControlText(page, DIRECTORY_PATH), DEFAULT_DIR);
+        EXPECT_EQ(ReadControlText(page, ID_DIRECTORY_PATH), DEFAULT_DIR);
         CancelAndAnswer(page, IDYES);
         EndProcess(&setup.process);
     }
@@ -596,7 +516,7 @@ protected:
     }
 
     HWND Browse(HWND page) {
-        EXPECT_TRUE(ClickButton(page, DIRECTORY));
+        EXPECT_TRUE(ClickButton(page, ID_DIRECTORY_BROWSE));
         HWND chooser = WaitForTopWindow(setup.process.id, "Install", "Choose Directory");
         EXPECT_NE(chooser, nullptr) << "no chooser";
         return chooser;
@@ -613,7 +533,7 @@ TEST_F(ChooserTest, ListsWalksAndHandsBackThePath) {
     Start();
     HWND page = ToDirectoryPage();
     ASSERT_NE(page, nullptr);
-    ASSERT_TRUE(SetControlText(page, DIRECTORY_PATH, "C:\\e2e\\tree"));
+    ASSERT_TRUE(SetControlText(page, ID_DIRECTORY_PATH, "C:\\e2e\\tree"));
     HWND chooser = Browse(page);
     ASSERT_NE(chooser, nullptr);
     EXPECT_FALSE(IsEnabled(page));
@@ -650,7 +570,7 @@ TEST_F(ChooserTest, ListsWalksAndHandsBackThePath) {
     ASSERT_TRUE(ClickButton(chooser, IDOK));
     ASSERT_TRUE(WaitForGone(chooser));
     EXPECT_TRUE(IsEnabled(page));
-    EXPECT_EQ(ReadControlText(page, DIRECTORY_PATH), "C:\\e2e\\tree\\Beta");
+    EXPECT_EQ(ReadControlText(page, ID_DIRECTORY_PATH), "C:\\e2e\\tree\\Beta");
 
     // Cancel leaves the field as it was.
     chooser = Browse(page);
@@ -659,7 +579,7 @@ TEST_F(ChooserTest, ListsWalksAndHandsBackThePath) {
     ASSERT_TRUE(ClickButton(chooser, IDCANCEL));
     ASSERT_TRUE(WaitForGone(chooser));
     EXPECT_TRUE(IsEnabled(page));
-    EXPECT_EQ(ReadControlText(page, DIRECTORY_PATH), "C:\\e2e\\tree\\Beta");
+    EXPECT_EQ(ReadControlText(page, ID_DIRECTORY_PATH), "C:\\e2e\\tree\\Beta");
 
     // The chosen path is the one installed into.
     Leave(page, IDOK);

@@ -13,17 +13,19 @@
 
 #include <string>
 
+#include "shell/ids.h"
 #include "tests/e2e/driver.h"
 
 using namespace e2e;
 
 namespace {
 
-constexpr int WELCOME = 1011;
-constexpr int LICENCE = 1031;
-constexpr int DIRECTORY = 1022;
-constexpr int READY = 1017;
-constexpr int FINISH = 1018;
+// A page is known by a control that only it has.
+constexpr int WELCOME = ID_PROMPT1_TEXT1;
+constexpr int LICENCE = ID_LICENCE_AGREE;
+constexpr int DIRECTORY = ID_DIRECTORY_BROWSE;
+constexpr int READY = ID_PROMPT2_BACK;
+constexpr int FINISH = ID_PROMPT3_TEXT1;
 
 std::string shots;
 int shotNumber = 0;
@@ -62,11 +64,11 @@ bool Tour(const Process& setup) {
     HWND main = WaitForTopWindow(setup.id, "Install", "Install");
     if (!main) return Fail("no main window");
     if (!Leave(Page(main, WELCOME, "welcome"), IDOK)) return Fail("welcome page");
-    if (!Leave(Page(main, LICENCE, "licence"), LICENCE)) return Fail("licence page");
+    if (!Leave(Page(main, LICENCE, "licence"), ID_LICENCE_AGREE)) return Fail("licence page");
     HWND page = Page(main, DIRECTORY, "directory");
     if (!page) return Fail("directory page");
-    printf("directory: %s\n", ReadControlText(page, 1001).c_str());
-    if (!ClickButton(page, DIRECTORY)) return Fail("browse");
+    printf("directory: %s\n", ReadControlText(page, ID_DIRECTORY_PATH).c_str());
+    if (!ClickButton(page, ID_DIRECTORY_BROWSE)) return Fail("browse");
     HWND chooser = WaitForTopWindow(setup.id, "Install", "Choose Directory");
     if (!chooser) return Fail("no chooser");
     Shoot(chooser, "chooser");

@@ -6,14 +6,13 @@
 
 #include <string>
 
+#include "tests/common/installation.h"
 #include "tests/e2e/driver.h"
 
 using namespace e2e;
 
 namespace {
 
-const char LOCATION_KEY[] = "Software\\Tamberlyn\\Dizedudeviro";
-const char UNINSTALL_KEY[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TamberlynDictionaries";
 const char DEFAULT_DIR[] = "C:\\Program Files\\Tamberlyn";
 
 std::string Damaged(const std::string& problem) {
@@ -86,8 +85,7 @@ TEST_F(DamagedSetup, SaysSoBeforeAnyPageEndsWith2AndWritesNothing) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.problem);
-        ASSERT_TRUE(DeleteRegistryKey(HKEY_LOCAL_MACHINE, LOCATION_KEY));
-        ASSERT_TRUE(DeleteRegistryKey(HKEY_LOCAL_MACHINE, UNINSTALL_KEY));
+        ASSERT_TRUE(ForgetInstallation());
         ASSERT_TRUE(RemoveTree(DEFAULT_DIR));
         std::string copy = std::string(WORK_DIR) + "/setup-" + (*row.kind ? row.kind : "no-package") + ".exe";
         if (*row.kind) {
@@ -110,8 +108,7 @@ TEST_F(DamagedSetup, SaysSoBeforeAnyPageEndsWith2AndWritesNothing) {
         EndProcess(&setup);
 
         EXPECT_FALSE(FileExists(DEFAULT_DIR));
-        EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, UNINSTALL_KEY));
-        EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, LOCATION_KEY));
+        EXPECT_TRUE(NoInstallationRecorded());
     }
 }
 

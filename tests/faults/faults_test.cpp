@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "shell/ids.h"
+#include "tests/common/installation.h"
 #include "tests/e2e/driver.h"
 #include "tests/common/system_message.h"
 
@@ -21,8 +22,6 @@ using namespace e2e;
 
 namespace {
 
-const char LOCATION_KEY[] = "Software\\Tamberlyn\\Dizedudeviro";
-const char UNINSTALL_KEY[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TamberlynDictionaries";
 const char ERROR_CAPTION[] = "An error occured during installation";
 const char CANCEL_QUESTION[] = "Do you want to stop installation?";
 // Every scenario installs below this directory (but the full disk, on T:).
@@ -36,71 +35,19 @@ std::string Root(const std::string& rest) {
 
 // Nothing of an earlier installation, so that the wizard shows the Directory
 // page and every file and value seen afterwards is this run's.
-void ForgetInstallation(const std::string& installDir) {
-    ASSERT_TRUE(DeleteRegistryKey(HKEY_LOCAL_MACHINE, LOCATION_KEY));
-    ASSERT_TRUE(DeleteRegistryKey(HKEY_LOCAL_MACHINE, UNINSTALL_KEY));
+void ForgetInstallationIn(const std::string& installDir) {
+    ASSERT_TRUE(ForgetInstallation());
     ASSERT_TRUE(RemoveTree(installDir)) << installDir;
 }
 
 void ExpectNothingInstalled(const std::string& installDir) {
     EXPECT_FALSE(FileExists(installDir + "\\Uninstall.exe")) << installDir;
-    EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, UNINSTALL_KEY));
-    EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, LOCATION_KEY));
+    EXPECT_TRUE(NoInstallationRecorded());
 }
 
-void ExpectSameFile(const std::string& installed, const char* source) {
-    std::string got, expected;
-    ASSERT_TRUE(ReadWholeFile(WindowsPathOf(source), &expected)) << source;
-    ASSERT_TRUE(ReadWholeFile(installed, &got)) << installed;
-    EXPECT_TRUE(got == expected) << installed << " has " << got.size() << " bytes, " << source << " "
-                                 << expected.size();
-    // The package gives every entry the time 24 August 2010, 14:13:44 UTC.
-    SYSTEMTIME stamp = {2010, 8, 0, 24, 14, 13, 44, 0};
-    FILETIME expectedTime, time;
-    ASSERT_TRUE(SystemTimeToFileTime(&stamp, &expectedTime));
-    ASSERT_TRUE(LastWriteTime(installed, &time));
-    EXPECT_EQ(CompareFileTime(&time, &expectedTime), 0) << installed;
-}
-
-void ExpectRegistryText(const char* key, const char* value, const std::string& expected) {
-    std::string text;
-    EXPECT_TRUE(ReadRegistryText(HKEY_LOCAL_MACHINE, key, value, &text)) << key << " " << value;
-    EXPECT_EQ(text, expected) << key << " " << value;
-}
-
-// Both files whole and stamped, the uninstall entry with its six values, the
-// install location, and a log that names all of them.
-void ExpectInstalled(const std::string& dir) {
-    ExpectSameFile(dir + "\\French.dic", DICTIONARY_FILE);
-    ExpectSameFile(dir + "\\Uninstall.exe", UNINSTALLER_FILE);
-    ExpectRegistryText(UNINSTALL_KEY, "DisplayName", "Tamberlyn's Dizedudeviro");
-    ExpectRegistryText(UNINSTALL_KEY, "UninstallString",
-                       "\"" + dir + "\\Uninstall.exe\" \"" + dir + "\\install.log\"");
-    ExpectRegistryText(UNINSTALL_KEY, "Contact", "Tamberlyn");
-    ExpectRegistryText(UNINSTALL_KEY, "Publisher", "Tamberlyn");
-    ExpectRegistryText(UNINSTALL_KEY, "HelpLink", HELP_LINK);
-    ExpectRegistryText(UNINSTALL_KEY, "URLInfoAbout", URL_INFO_ABOUT);
-    ExpectRegistryText(LOCATION_KEY, "", dir);
-
-    std::string log;
-    ASSERT_TRUE(ReadWholeFile(dir + "\\install.log", &log));
-    const std::string uninstallPath = std::string("HKLM\\") + UNINSTALL_KEY + "\\";
-    const std::vector<std::string> lines = {
-        "dir:" + dir,
-        "file:" + dir + "\\French.dic",
-        "file:" + dir + "\\Uninstall.exe",
-        "key:" + uninstallPath,
-        "key:" + uninstallPath + "DisplayName",
-        "key:" + uninstallPath + "UninstallString",
-        "key:" + uninstallPath + "Contact",
-        "key:" + uninstallPath + "Publisher",
-        "key:" + uninstallPath + "HelpLink",
-        "key:" + uninstallPath + "URLInfoAbout",
-        std::string("key:HKLM\\") + LOCATION_KEY + "\\",
-    };
-    for (const std::string& line : lines) {
-        EXPECT_NE(("\r\n" + log).find("\r\n" + line + "\r\n"), std::string::npos) << "install.log lacks " << line;
-    }
+void ExpectInstalledIn(const std::string& dir) {
+    ExpectInstalled({dir, WindowsPathOf(DICTIONARY_FILE), WindowsPathOf(UNINSTALLER_FILE), HELP_LINK, URL_INFO_ABOUT,
+                     PRODUCT_VERSION});
 }
 
 // A path of exactly length characters below the test root, in components of
@@ -162,7 +109,7 @@ bool MakeRepackedSetup(const std::string& package, const std::string& copy) {
 class Wizard : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(ForgetInstallation(TEST_ROOT));
+        ASSERT_NO_FATAL_FAILURE(ForgetInstallationIn(TEST_ROOT));
         ASSERT_TRUE(CreateDirectoryA(TEST_ROOT, nullptr));
     }
     void TearDown() override {
@@ -291,7 +238,7 @@ TEST_F(Faults, DirectoryBelowAFileFailsUntilTheFileIsGone) {
 
     ASSERT_TRUE(DeleteFileA(blocker.c_str()));
     ASSERT_NO_FATAL_FAILURE(ExpectFinishAfter(errorPage, IDOK));
-    ExpectInstalled(dir);
+    ExpectInstalledIn(dir);
 }
 
 // A name with "<": code 123. Back, Back again leads through Ready to the
@@ -319,7 +266,7 @@ TEST_F(Faults, InvalidDirectoryNameIsShownAndAnotherPathInstalls) {
     const std::string good = Root("Dizedudeviro");
     ASSERT_NO_FATAL_FAILURE(ToReadyPageFromDirectory(good));
     ASSERT_NO_FATAL_FAILURE(ExpectFinishAfter(page, IDOK));
-    ExpectInstalled(good);
+    ExpectInstalledIn(good);
 }
 
 // Paths beyond 244 characters are refused before anything is written; 244
@@ -354,7 +301,7 @@ TEST_F(Faults, TooLongInstallPathIsRefusedBeforeAnythingIsWritten) {
     }
     ASSERT_NO_FATAL_FAILURE(ToReadyPageFromDirectory(longest));
     ASSERT_NO_FATAL_FAILURE(ExpectFinishAfter(page, IDOK));
-    ExpectInstalled(longest);
+    ExpectInstalledIn(longest);
 }
 
 // A copy of setup.exe whose French.dic has damaged deflate data: inflation
@@ -422,7 +369,7 @@ TEST_F(Faults, DictionaryHeldOpenIsKeptAndReplacedOnRetryWhenFree) {
 
     ASSERT_NE(errorPage, nullptr);
     ASSERT_NO_FATAL_FAILURE(ExpectFinishAfter(errorPage, IDOK));
-    ExpectInstalled(dir);
+    ExpectInstalledIn(dir);
     ExpectOnlyInstalledFiles(dir);
 }
 
@@ -543,7 +490,7 @@ TEST_F(DiskFull, WriteFailsWith112AndRetryInstallsOnceThereIsRoom) {
 
     ASSERT_NO_FATAL_FAILURE(AskRunner("room"));
     ASSERT_NO_FATAL_FAILURE(ExpectFinishAfter(errorPage, IDOK));
-    ExpectInstalled(dir);
+    ExpectInstalledIn(dir);
 }
 
 // A working installation with a small dictionary fits on the drive; a
@@ -579,7 +526,7 @@ TEST_F(DiskFull, SecondInstallThatDoesNotFitKeepsTheEarlierDictionary) {
 
     ASSERT_NO_FATAL_FAILURE(AskRunner("room"));
     ASSERT_NO_FATAL_FAILURE(ExpectFinishAfter(errorPage, IDOK));
-    ExpectInstalled(dir);
+    ExpectInstalledIn(dir);
     ExpectOnlyInstalledFiles(dir);
 }
 

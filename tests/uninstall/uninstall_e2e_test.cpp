@@ -185,16 +185,16 @@ void ExpectInstalledStateIntact() {
 class Uninstall : public testing::Test {
 protected:
     void SetUp() override {
-        e2e::RemoveTree(ROOT);
-        e2e::RemoveTree(MAKER_FOLDER);
+        RemoveTree(ROOT);
+        RemoveTree(MAKER_FOLDER);
         e2e::DeleteRegistryKey(HKEY_LOCAL_MACHINE, UNINSTALL_KEY);
         e2e::DeleteRegistryKey(HKEY_LOCAL_MACHINE, MAKER_KEY);
         e2e::DeleteRegistryKey(HKEY_LOCAL_MACHINE, "Software\\UninstTest");
         ASSERT_FALSE(e2e::FileExists(ROOT));
     }
     void TearDown() override {
-        e2e::RemoveTree(ROOT);
-        e2e::RemoveTree(MAKER_FOLDER);
+        RemoveTree(ROOT);
+        RemoveTree(MAKER_FOLDER);
         e2e::DeleteRegistryKey(HKEY_LOCAL_MACHINE, "Software\\UninstTest");
     }
 };

@@ -1,0 +1,131 @@
+// installation.h -- what an installation leaves on the test machine: the
+// check that one is complete in a directory, and that none is recorded
+#ifndef TESTS_COMMON_INSTALLATION_H
+#define TESTS_COMMON_INSTALLATION_H
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/common/test_files.h"
+#include "tests/common/test_registry.h"
+
+// Below HKEY_LOCAL_MACHINE.
+constexpr char INSTALLED_LOCATION_KEY[] = "Software\\Tamberlyn\\Dizedudeviro";
+constexpr char INSTALLED_UNINSTALL_KEY[] =
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TamberlynDictionaries";
+
+// One installation as the build should have made it: the directory, the
+// files it carries (paths the test program can read) and the build settings
+// that the uninstall entry shows.
+struct ExpectedInstall {
+    std::string dir;
+    std::string dictionary;   // the word list packed as French.dic
+    std::string uninstaller;  // the Uninstall.exe packed beside it
+    std::string helpLink;
+    std::string urlInfoAbout;
+    std::string version;
+};
+
+// Neither the install location nor the uninstall entry is in the registry.
+inline bool NoInstallationRecorded() {
+    return !RegistryKeyExists(HKEY_LOCAL_MACHINE, INSTALLED_LOCATION_KEY) &&
+           !RegistryKeyExists(HKEY_LOCAL_MACHINE, INSTALLED_UNINSTALL_KEY);
+}
+
+// Deletes both keys; true when neither is left.
+inline bool ForgetInstallation() {
+    return DeleteRegistryKey(HKEY_LOCAL_MACHINE, INSTALLED_LOCATION_KEY) &&
+           DeleteRegistryKey(HKEY_LOCAL_MACHINE, INSTALLED_UNINSTALL_KEY);
+}
+
+// Both files whole and stamped with the package's time, every value of the
+// uninstall entry, the install location, and an install.log that names the
+// directory, the files and every value.
+inline void ExpectInstalled(const ExpectedInstall& expected) {
+    const std::string& dir = expected.dir;
+    // The package gives every entry the time 24 August 2010, 14:13:44 UTC.
+    SYSTEMTIME stamp = {2010, 8, 2, 24, 14, 13, 44, 0};
+    FILETIME stampTime;
+    ASSERT_TRUE(SystemTimeToFileTime(&stamp, &stampTime));
+    struct {
+        const char* name;
+        const std::string& payload;
+    } files[] = {{"French.dic", expected.dictionary}, {"Uninstall.exe", expected.uninstaller}};
+    uint64_t bytes = 0;
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        std::string installed, payload;
+        std::string path = dir + "\\" + file.name;
+        ASSERT_TRUE(ReadWholeFile(path, &installed)) << path;
+        ASSERT_TRUE(ReadWholeFile(file.payload, &payload)) << file.payload;
+        EXPECT_TRUE(installed == payload) << "bytes differ: " << installed.size() << " vs " << payload.size();
+        bytes += payload.size();
+        FILETIME written;
+        ASSERT_TRUE(LastWriteTime(path, &written));
+        EXPECT_EQ(CompareFileTime(&written, &stampTime), 0);
+    }
+
+    struct {
+        const char* name;
+        std::string value;
+    } texts[] = {
+        {"DisplayName", "Tamberlyn's Dizedudeviro"},
+        {"UninstallString", "\"" + dir + "\\Uninstall.exe\" \"" + dir + "\\install.log\""},
+        {"Contact", "Tamberlyn"},
+        {"Publisher", "Tamberlyn"},
+        {"HelpLink", expected.helpLink},
+        {"URLInfoAbout", expected.urlInfoAbout},
+        // What the list of programs shows beside the name.
+        {"DisplayIcon", dir + "\\Uninstall.exe,0"},
+        {"DisplayVersion", expected.version},
+        {"InstallLocation", dir},
+    };
+    for (const auto& value : texts) {
+        SCOPED_TRACE(value.name);
+        std::string text;
+        EXPECT_TRUE(ReadRegistryText(HKEY_LOCAL_MACHINE, INSTALLED_UNINSTALL_KEY, value.name, &text)) << "no REG_SZ";
+        EXPECT_EQ(text, value.value);
+    }
+    // The size is that of the two files the package installs, in KiB rounded up.
+    struct {
+        const char* name;
+        uint32_t value;
+    } numbers[] = {
+        {"EstimatedSize", (uint32_t)((bytes + 1023) / 1024)},
+        {"NoModify", 1},
+        {"NoRepair", 1},
+    };
+    for (const auto& value : numbers) {
+        SCOPED_TRACE(value.name);
+        uint32_t number = 0;
+        EXPECT_TRUE(ReadRegistryNumber(HKEY_LOCAL_MACHINE, INSTALLED_UNINSTALL_KEY, value.name, &number))
+            << "no REG_DWORD";
+        EXPECT_EQ(number, value.value);
+    }
+    std::string location;
+    EXPECT_TRUE(ReadRegistryText(HKEY_LOCAL_MACHINE, INSTALLED_LOCATION_KEY, "", &location));
+    EXPECT_EQ(location, dir);
+
+    std::string log;
+    ASSERT_TRUE(ReadWholeFile(dir + "\\install.log", &log));
+    const std::string uninstallPath = std::string("HKLM\\") + INSTALLED_UNINSTALL_KEY + "\\";
+    std::vector<std::string> lines = {
+        "dir:" + dir,
+        "file:" + dir + "\\French.dic",
+        "file:" + dir + "\\Uninstall.exe",
+        "key:" + uninstallPath,
+        std::string("key:HKLM\\") + INSTALLED_LOCATION_KEY + "\\",
+    };
+    for (const auto& value : texts) lines.push_back("key:" + uninstallPath + value.name);
+    for (const auto& value : numbers) lines.push_back("key:" + uninstallPath + value.name);
+    for (const std::string& line : lines) {
+        EXPECT_NE(("\r\n" + log).find("\r\n" + line + "\r\n"), std::string::npos) << "install.log lacks " << line;
+    }
+}
+
+#endif
