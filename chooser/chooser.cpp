@@ -8,7 +8,7 @@
 #include "chooser/chooser_state.h"
 #include "chooser/markup.h"
 #include "chooser/paths.h"
-#include "shell/host.h"
+#include "sysops/dialog_items.h"
 #include "sysops/format.h"
 #include "sysops/os.h"
 

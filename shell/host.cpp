@@ -10,7 +10,6 @@
 #include "shell/error_page.h"
 #include "sysops/os.h"
 
-HINSTANCE instance;
 HWND mainWindow;
 HWND pageWindow;
 PageHandler pageHandler;
@@ -174,23 +173,4 @@ void ConfirmCancel(HWND owner) {
         if (held[i]) EnableWindow(windows[i], TRUE);
     }
     commandsHeld = false;
-}
-
-Status SetControlText(HWND dialog, int id, const char* text) {
-    SetDlgItemTextA(dialog, id, text);
-    return STATUS_SUCCESS;
-}
-
-Status GetControlText(HWND dialog, int id, char* buffer, uint32_t size) {
-    GetDlgItemTextA(dialog, id, buffer, static_cast<int>(size));
-    return STATUS_SUCCESS;
-}
-
-// Callers do not look at the outcome; a failure only rewrites the ErrorRecord.
-Status FocusControl(HWND dialog, int id) {
-    HWND control;
-    Status status = OsGetDlgItem(dialog, id, &control);
-    if (status != STATUS_SUCCESS) return status;
-    HWND previous;
-    return OsSetFocus(control, &previous);
 }

@@ -6,11 +6,12 @@
 #include <stdint.h>
 
 #include "sysops/status.h"
+// The module instance and the control helpers, which the chooser uses too.
+#include "sysops/dialog_items.h"
 
 // A page's message handler, shaped like a window procedure.
 using PageHandler = LRESULT (*)(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-extern HINSTANCE instance;
 extern HWND mainWindow;
 extern HWND pageWindow;
 extern PageHandler pageHandler;
@@ -26,8 +27,5 @@ void WakeModalLoop();
 void RunModalLoop();
 void ConfirmCancel(HWND owner);
 [[noreturn]] void QuitProgram(int exitCode);
-Status SetControlText(HWND dialog, int id, const char* text);
-Status GetControlText(HWND dialog, int id, char* buffer, uint32_t size);
-Status FocusControl(HWND dialog, int id);
 
 #endif
