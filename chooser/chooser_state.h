@@ -7,7 +7,7 @@
 #include <stdint.h>
 
 #include "chooser/chooser.h"
-#include "chooser/markup.h"
+#include "chooser/owner_lists.h"
 #include "sysops/files.h"
 
 // Control ids of the "Getdir" template.

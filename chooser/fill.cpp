@@ -5,7 +5,9 @@
 
 #include "chooser/chooser_state.h"
 #include "chooser/listing.h"
+#include "chooser/markup.h"
 #include "chooser/paths.h"
+#include "sysops/ascii_case.h"
 #include "sysops/format.h"
 
 namespace {
@@ -41,15 +43,6 @@ size_t FormatListItem(char* item, size_t capacity, int32_t level, int32_t handle
     char escaped[ESCAPED_SIZE];
     EscapeMarkupText(escaped, sizeof escaped, name);
     return FormatText(item, capacity, "\\t%d\\l%d %d\\s%s", level * INDENT_STEP, handle, icon, escaped);
-}
-
-bool EqualIgnoringCase(const char* a, const char* b) {
-    for (;; a++, b++) {
-        char x = (*a >= 'A' && *a <= 'Z') ? (char)(*a - 'A' + 'a') : *a;
-        char y = (*b >= 'A' && *b <= 'Z') ? (char)(*b - 'A' + 'a') : *b;
-        if (x != y) return false;
-        if (x == '\0') return true;
-    }
 }
 
 void AddDriveItem(const char* root) {
@@ -133,7 +126,7 @@ Status FillDriveCombo(const char* path) {
     int32_t n = 0;
     for (const char* drive = drives; drive < drives + length && *drive != '\0'; drive += strlen(drive) + 1) {
         AddDriveItem(drive);
-        if (EqualIgnoringCase(root, drive)) selected = n;
+        if (SameTextIgnoringAsciiCase(root, drive)) selected = n;
         n++;
     }
     ComboSetSelection(comboRef, selected);

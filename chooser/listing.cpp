@@ -3,7 +3,9 @@
 
 #include <string.h>
 
-#include "sysops/files.h"
+#include "sysops/ascii_case.h"
+#include "sysops/blocks.h"
+#include "sysops/listing.h"
 
 namespace {
 
@@ -31,20 +33,6 @@ Status KeepEntry(const DirectoryEntry& entry, int32_t count, int32_t* used, void
     return STATUS_SUCCESS;
 }
 
-unsigned char FoldCase(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') ? (unsigned char)(c - 'A' + 'a') : c;
-}
-
-// Byte by byte after folding A to Z onto a to z; a prefix sorts first.
-int CompareNames(const char* a, const char* b) {
-    const unsigned char* p = (const unsigned char*)a;
-    const unsigned char* q = (const unsigned char*)b;
-    while (*p != '\0' && FoldCase(*p) == FoldCase(*q)) {
-        p++;
-        q++;
-    }
-    return (int)FoldCase(*p) - (int)FoldCase(*q);
-}
 
 }  // namespace
 
@@ -81,7 +69,7 @@ Status ListDirectory(int32_t* count, void** names, void** entries, const char* p
     return s;
 }
 
-// Shell sort of the records by their names (see CompareNames). It is not
+// Shell sort of the records by their names (see CompareIgnoringAsciiCase). It is not
 // stable: names equal but for case come in no defined order.
 void SortListingByName(int32_t count, const void* names, void* entries) {
     const char* pool = (const char*)names;
@@ -90,7 +78,7 @@ void SortListingByName(int32_t count, const void* names, void* entries) {
         for (int32_t i = gap; i < count; i++) {
             ListedEntry moving = records[i];
             int32_t j = i;
-            while (j >= gap && CompareNames(pool + records[j - gap].nameOffset, pool + moving.nameOffset) > 0) {
+            while (j >= gap && CompareIgnoringAsciiCase(pool + records[j - gap].nameOffset, pool + moving.nameOffset) > 0) {
                 records[j] = records[j - gap];
                 j -= gap;
             }

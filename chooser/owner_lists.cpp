@@ -1,11 +1,12 @@
 // owner_lists.cpp -- the one list box binding and the one combo box binding:
 // their item messages, the drawing of marked-up items and the forwarding of
 // the controls' notifications to a selection callback
-#include "chooser/markup.h"
+#include "chooser/owner_lists.h"
 
 #include <commctrl.h>
 #include <string.h>
 
+#include "chooser/markup.h"
 #include "sysops/dll_search.h"
 #include "sysops/format.h"
 

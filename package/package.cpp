@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include "sysops/ascii_case.h"
 #include "sysops/os.h"
 
 PackageView packageView;
@@ -90,10 +91,10 @@ bool InsidePackage(const uint8_t* p) {
     return at >= (uintptr_t)packageView.base && at < (uintptr_t)packageView.end;
 }
 
-// Folding for name comparison: a-z to A-Z only (whatever the code page
-// says about other bytes), then "/" to "\".
+// Folding for name comparison: the ASCII letters only (whatever the code
+// page says about other bytes), then "/" to "\".
 uint8_t FoldNameByte(uint8_t c) {
-    if (c >= 'a' && c <= 'z') c = (uint8_t)(c - 'a' + 'A');
+    c = (uint8_t)AsciiLower((char)c);
     if (c == '/') c = '\\';
     return c;
 }

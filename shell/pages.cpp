@@ -9,7 +9,7 @@
 #include "package/package.h"
 #include "shell/host.h"
 #include "shell/ids.h"
-#include "sysops/files.h"
+#include "sysops/blocks.h"
 
 Status pageResult;
 char* directoryBuffer;

@@ -1,5 +1,5 @@
 // blocks.cpp -- heap blocks that grow and shrink in whole granules
-#include "sysops/files.h"
+#include "sysops/blocks.h"
 
 #include <windows.h>
 #include <stdint.h>

@@ -1,5 +1,4 @@
-// files.h -- heap blocks, path text, the one directory listing, files and
-// directories
+// files.h -- path text, what a path names, files and directories
 #ifndef SYSOPS_FILES_H
 #define SYSOPS_FILES_H
 
@@ -13,30 +12,9 @@ static_assert(MAX_PATH == 260);
 
 enum PathKind : int32_t { PATH_NONE = 0, PATH_FILE = 1, PATH_DIRECTORY = 2 };
 
-struct DirectoryEntry {
-    int32_t kind;         // PATH_FILE or PATH_DIRECTORY
-    uint32_t size;        // low 32 bits of the size
-    uint32_t attributes;  // as the system reports them
-    char name[PATH_SIZE];
-};
-
-//--- heap blocks; the reference is updated in place
-Status AllocateBlock(void** block, int32_t size);
-Status FreeBlock(void** block);
-Status ResizeBlock(void** block, int32_t size);
-Status EnsureBlockSize(void** block, int32_t needed, int32_t granularity);
-
 //--- path text; buffers of PATH_SIZE bytes
 Status JoinPath(char* path, const char* name);
 const char* FileNamePart(const char* path);
-
-//--- the one directory listing
-void ResetDirectoryListing();
-Status NextDirectoryEntry(const char* directory, DirectoryEntry* entry, const char* pattern, int* end);
-Status CloseDirectoryListing();
-int IsHidden(uint32_t attributes);
-int IsSystem(uint32_t attributes);
-int IsReadOnly(uint32_t attributes);
 
 //--- files and directories
 Status ProbePath(const char* path, int32_t* kind);

@@ -6,6 +6,7 @@
 #include <stdarg.h>
 #include <string.h>
 
+#include "sysops/ascii_case.h"
 #include "sysops/format.h"
 
 InstallRecordLine* installRecord;
@@ -26,18 +27,9 @@ static Status PushLine(InstallRecordLine** list, const char* text, size_t n) {
 // Paths and key names do not tell ASCII letters apart by case; other letters
 // must match exactly, so a difference can only keep a line out, never let
 // another in.
-static bool SameLineText(const char* a, const char* b) {
-    for (;; a++, b++) {
-        char x = *a >= 'A' && *a <= 'Z' ? (char)(*a - 'A' + 'a') : *a;
-        char y = *b >= 'A' && *b <= 'Z' ? (char)(*b - 'A' + 'a') : *b;
-        if (x != y) return false;
-        if (x == '\0') return true;
-    }
-}
-
 static const InstallRecordLine* FindCreated(const char* text) {
     for (const InstallRecordLine* line = createdRecord; line; line = line->next)
-        if (SameLineText(line->text, text)) return line;
+        if (SameTextIgnoringAsciiCase(line->text, text)) return line;
     return nullptr;
 }
 

@@ -1,5 +1,5 @@
 // listing.cpp -- the one directory listing of the process and attribute tests
-#include "sysops/files.h"
+#include "sysops/listing.h"
 
 #include <windows.h>
 #include <string.h>

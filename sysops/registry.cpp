@@ -6,6 +6,7 @@
 #include <stdarg.h>
 #include <string.h>
 
+#include "sysops/ascii_case.h"
 #include "sysops/format.h"
 #include "sysops/install_record.h"
 #include "sysops/os.h"
@@ -33,10 +34,6 @@ constexpr int ROOT_NAME_MAX = 19;  // "HKEY_CURRENT_CONFIG"
 // A root name, a backslash and the text after it: the key path that
 // ReadRegistryString opens.
 constexpr int KEY_PATH_SIZE = ROOT_NAME_MAX + 1 + REGISTRY_SUBPATH_SIZE;
-
-char AsciiLower(char c) {
-    return c >= 'A' && c <= 'Z' ? (char)(c - 'A' + 'a') : c;
-}
 
 bool NameMatches(const char* name, const char* text, int32_t length) {
     if ((int32_t)strlen(name) != length) return false;

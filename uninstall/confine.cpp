@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <string.h>
 
+#include "sysops/ascii_case.h"
 #include "sysops/files.h"
 #include "sysops/format.h"
 #include "sysops/os_removal.h"

@@ -150,14 +150,3 @@ int IsInstalledFileName(const char* name) {
         if (strcmp(name, known) == 0) return 1;
     return 0;
 }
-
-// Letters other than ASCII ones must match exactly: a comparison that is
-// stricter than the file system can only refuse a path, never accept another.
-int SameTextIgnoringAsciiCase(const char* a, const char* b) {
-    for (;; a++, b++) {
-        char x = *a >= 'A' && *a <= 'Z' ? (char)(*a - 'A' + 'a') : *a;
-        char y = *b >= 'A' && *b <= 'Z' ? (char)(*b - 'A' + 'a') : *b;
-        if (x != y) return 0;
-        if (x == '\0') return 1;
-    }
-}

@@ -33,7 +33,6 @@ const char* NextArgument(const char* commandLine, char* argument, size_t capacit
 
 const char* InstalledRegistryPath(const char* path);
 int IsInstalledFileName(const char* name);
-int SameTextIgnoringAsciiCase(const char* a, const char* b);
 
 extern const char UNINSTALLER_NAME[];
 extern const char MAKER_KEY[];

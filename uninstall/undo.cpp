@@ -5,7 +5,9 @@
 #include <windows.h>
 #include <string.h>
 
+#include "sysops/ascii_case.h"
 #include "sysops/format.h"
+#include "sysops/listing.h"
 #include "sysops/os_removal.h"
 #include "sysops/registry.h"
 #include "uninstall/confine.h"

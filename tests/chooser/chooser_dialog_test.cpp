@@ -11,6 +11,7 @@
 #include "chooser/chooser.h"
 #include "chooser/chooser_state.h"
 #include "chooser/markup.h"
+#include "chooser/owner_lists.h"
 #include "chooser/paths.h"
 #include "shell/host.h"
 #include "tests/chooser/fixture.h"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "chooser/markup.h"
+#include "chooser/owner_lists.h"
 
 namespace {
 

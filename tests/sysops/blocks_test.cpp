@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "sysops/files.h"
+#include "sysops/blocks.h"
 #include "sysops/status.h"
 #include "tests/common/system_message.h"
 

@@ -10,6 +10,7 @@
 
 #include "sysops/files.h"
 #include "sysops/install_record.h"
+#include "sysops/listing.h"
 #include "sysops/status.h"
 #include "tests/common/system_message.h"
 #include "tests/common/test_files.h"

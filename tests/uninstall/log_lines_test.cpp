@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "sysops/ascii_case.h"
 #include "uninstall/log_lines.h"
 
 namespace {
