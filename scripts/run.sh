@@ -26,6 +26,7 @@ interactive=""
 trap wine_env_stop EXIT INT TERM
 wine_env_start
 
+# The keys as product/product.h names them (LOCATION_KEY, UNINSTALL_KEY).
 location_key='HKLM\Software\Tamberlyn\Dizedudeviro'
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\TamberlynDictionaries'
 

@@ -5,10 +5,9 @@
 #include <windows.h>
 #include <string.h>
 
+#include "product/product.h"
 #include "sysops/files.h"
 #include "sysops/install_record.h"
-
-static const char INSTALL_LOG_NAME[] = "install.log";
 
 // Writes every line as the record holds it, newest first with its CR LF, to
 // "install.log" in the install directory, created or truncated. A joined

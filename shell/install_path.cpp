@@ -6,13 +6,15 @@
 #include <windows.h>
 
 #include "chooser/paths.h"
+#include "product/product.h"
 #include "sysops/format.h"
 #include "sysops/registry.h"
 
 // "<path>\Uninstall.exe" "<path>\install.log": the quotes, the blank and the
 // two names add 31 characters to twice the path.
-static const char UNINSTALL_FORMAT[] = "\"%s\\Uninstall.exe\" \"%s\\install.log\"";
+static const char UNINSTALL_FORMAT[] = "\"%s\\" UNINSTALLER_NAME "\" \"%s\\" INSTALL_LOG_NAME "\"";
 constexpr int UNINSTALL_STRING_EXTRA = 31;
+static_assert(sizeof UNINSTALL_FORMAT - 1 - 2 * 2 == UNINSTALL_STRING_EXTRA);  // the format less its two %s
 
 // Two limits meet at 244 characters: the uninstall command line (twice the
 // path and 31 characters) must fit the 519 characters that a registry value
@@ -20,7 +22,7 @@ constexpr int UNINSTALL_STRING_EXTRA = 31;
 // "\Uninstall.exe", must leave a path of at most 259 characters.
 static_assert(2 * INSTALL_PATH_MAX + UNINSTALL_STRING_EXTRA <= REGISTRY_VALUE_SIZE - 1);
 static_assert(2 * (INSTALL_PATH_MAX + 1) + UNINSTALL_STRING_EXTRA > REGISTRY_VALUE_SIZE - 1);
-static_assert(INSTALL_PATH_MAX + sizeof "\\Uninstall.exe" - 1 <= MAX_PATH - 1);
+static_assert(INSTALL_PATH_MAX + sizeof "\\" UNINSTALLER_NAME - 1 <= MAX_PATH - 1);
 
 // A full path: a drive letter, a colon and a backslash, or \\server\share\.
 // Anything else (Dict, \Dict, C:Dict) is read against the current directory

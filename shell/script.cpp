@@ -7,6 +7,7 @@
 #include "package/check.h"
 #include "package/extract.h"
 #include "package/package.h"
+#include "product/product.h"
 #include "shell/error_page.h"
 #include "shell/host.h"
 #include "shell/install_log.h"
@@ -29,13 +30,9 @@
 #error "PRODUCT_VERSION (the product's version, as in the version resource) must be defined by the build"
 #endif
 
-#define MAKER_KEY "HKLM\\Software\\Tamberlyn"
-static const char INSTALL_LOCATION[] = MAKER_KEY "\\Dizedudeviro\\";
-#define UNINSTALL_KEY "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TamberlynDictionaries\\"
-static const char DEFAULT_DIR_SUFFIX[] = "\\Tamberlyn\\Dizedudeviro";
-
-static const char DICTIONARY_ENTRY[] = "French.dic";
-static const char UNINSTALLER_ENTRY[] = "Uninstall.exe";
+// The package's entries; the two that are extracted keep their names.
+static const char DICTIONARY_ENTRY[] = DICTIONARY_NAME;
+static const char UNINSTALLER_ENTRY[] = UNINSTALLER_NAME;
 static const char LICENCE_ENTRY[] = "licence.txt";
 
 // The entries that the script shows and writes, checked once before the
@@ -61,9 +58,9 @@ enum ScriptState {
     STATE_END,
 };
 
-// One value of the uninstall entry: written only while the steps before it
-// succeeded, and recorded by the registry code itself. The text is always an
-// argument, never the format, so that a "%" in a path stays as it is.
+// One text value: written only while the steps before it succeeded, and
+// recorded by the registry code itself. The text is always an argument, never
+// the format, so that a "%" in a path stays as it is.
 static Status WriteEntryValue(Status status, const char* path, const char* text) {
     if (status != STATUS_SUCCESS) return status;
     if (!text) return WriteRegistryValue(path, nullptr);
@@ -83,10 +80,52 @@ static Status WriteEntryNumber(Status status, const char* path, uint32_t value) 
     return WriteRegistryDword(path, value);
 }
 
+// The uninstall entry, value by value as the product's table lists them (the
+// uninstaller accepts exactly these paths), each only while the ones before
+// it succeeded.
+static Status WriteUninstallEntry(Status status, const char* installPath, const char* uninstallString) {
+    for (const EntryValue& value : UNINSTALL_ENTRY) {
+        switch (value.kind) {
+        case ENTRY_KEY:
+            status = WriteEntryValue(status, value.path, nullptr);
+            break;
+        case ENTRY_TEXT:
+            status = WriteEntryValue(status, value.path, value.text);
+            break;
+        case ENTRY_UNINSTALL_STRING:
+            status = WriteEntryValue(status, value.path, uninstallString);
+            break;
+        case ENTRY_HELP_LINK:
+            status = WriteEntryValue(status, value.path, HELP_LINK);
+            break;
+        case ENTRY_URL_INFO_ABOUT:
+            status = WriteEntryValue(status, value.path, URL_INFO_ABOUT);
+            break;
+        case ENTRY_VERSION:
+            status = WriteEntryValue(status, value.path, PRODUCT_VERSION);
+            break;
+        case ENTRY_ICON:
+            if (status == STATUS_SUCCESS)
+                status = WriteRegistryValue(value.path, "%s\\%s,0", installPath, UNINSTALLER_ENTRY);
+            break;
+        case ENTRY_INSTALL_DIR:
+            status = WriteEntryValue(status, value.path, installPath);
+            break;
+        case ENTRY_SIZE:
+            status = WriteEntryNumber(status, value.path, InstalledSizeKib());
+            break;
+        case ENTRY_ONE:
+            status = WriteEntryNumber(status, value.path, 1);
+            break;
+        }
+    }
+    return status;
+}
+
 static Status ExtractAndRecord(Status status, const char* entryName, const char* installPath) {
     if (status != STATUS_SUCCESS) return status;
     status = ExtractEntry(entryName, installPath);
-    if (status == STATUS_SUCCESS) status = AppendInstallRecord("file:%s\\%s", installPath, entryName);
+    if (status == STATUS_SUCCESS) status = AppendInstallRecord(LOG_FILE "%s\\%s", installPath, entryName);
     return status;
 }
 
@@ -98,8 +137,8 @@ static Status CreateMakerKey(Status status) {
     if (status != STATUS_SUCCESS) return status;
     int created = 0;
     status = CreateRegistryKey(MAKER_KEY "\\", &created);
-    if (status == STATUS_SUCCESS && created) status = NoteCreated("newkey:%s", MAKER_KEY);
-    if (status == STATUS_SUCCESS) status = AppendIfCreated("newkey:%s", MAKER_KEY);
+    if (status == STATUS_SUCCESS && created) status = NoteCreated(LOG_NEW_KEY "%s", MAKER_KEY);
+    if (status == STATUS_SUCCESS) status = AppendIfCreated(LOG_NEW_KEY "%s", MAKER_KEY);
     return status;
 }
 
@@ -116,27 +155,11 @@ static Status RunInstallSteps(const char* installPath) {
     if (status == STATUS_SUCCESS) {
         status = CreateDirectoryChain(installPath, 1);
         if (status == STATUS_SUCCESS) status = RecordCreatedDirectories(installPath);
-        if (status == STATUS_SUCCESS) status = AppendInstallRecord("dir:%s", installPath);
+        if (status == STATUS_SUCCESS) status = AppendInstallRecord(LOG_DIR "%s", installPath);
     }
     status = ExtractAndRecord(status, DICTIONARY_ENTRY, installPath);
     status = ExtractAndRecord(status, UNINSTALLER_ENTRY, installPath);
-    status = WriteEntryValue(status, UNINSTALL_KEY, nullptr);
-    status = WriteEntryValue(status, UNINSTALL_KEY "DisplayName", "Tamberlyn's Dizedudeviro");
-    status = WriteEntryValue(status, UNINSTALL_KEY "UninstallString", uninstallString);
-    status = WriteEntryValue(status, UNINSTALL_KEY "Contact", "Tamberlyn");
-    status = WriteEntryValue(status, UNINSTALL_KEY "Publisher", "Tamberlyn");
-    status = WriteEntryValue(status, UNINSTALL_KEY "HelpLink", HELP_LINK);
-    status = WriteEntryValue(status, UNINSTALL_KEY "URLInfoAbout", URL_INFO_ABOUT);
-    // What the system's list of programs shows beside the name: the icon,
-    // version, place and size, and no Modify or Repair, which this
-    // installer cannot do.
-    if (status == STATUS_SUCCESS)
-        status = WriteRegistryValue(UNINSTALL_KEY "DisplayIcon", "%s\\%s,0", installPath, UNINSTALLER_ENTRY);
-    status = WriteEntryValue(status, UNINSTALL_KEY "DisplayVersion", PRODUCT_VERSION);
-    status = WriteEntryValue(status, UNINSTALL_KEY "InstallLocation", installPath);
-    status = WriteEntryNumber(status, UNINSTALL_KEY "EstimatedSize", InstalledSizeKib());
-    status = WriteEntryNumber(status, UNINSTALL_KEY "NoModify", 1);
-    status = WriteEntryNumber(status, UNINSTALL_KEY "NoRepair", 1);
+    status = WriteUninstallEntry(status, installPath, uninstallString);
     status = CreateMakerKey(status);
     status = WriteEntryValue(status, INSTALL_LOCATION, installPath);
     // Last, so that the log names everything the steps above did.

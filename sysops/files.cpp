@@ -1,5 +1,6 @@
 // files.cpp -- path text, probing, opening and writing files, creating
 // directories
+#include "product/product.h"
 #include "sysops/files.h"
 
 #include <windows.h>
@@ -151,7 +152,7 @@ Status CreateDirectoryChain(const char* path, int whole) {
         if (!IsCutPoint(path, i, n, whole)) continue;
         prefix[i] = '\0';
         Status s = CreateOneDirectory(prefix);
-        if (s == STATUS_SUCCESS) s = NoteCreated("newdir:%s", prefix);
+        if (s == STATUS_SUCCESS) s = NoteCreated(LOG_NEW_DIR "%s", prefix);
         prefix[i] = path[i];
         if (s != STATUS_SUCCESS) return s;
     }
@@ -171,7 +172,7 @@ Status RecordCreatedDirectories(const char* path) {
     for (size_t i = 1; i <= n; i++) {
         if (!IsCutPoint(path, i, n, 1)) continue;
         prefix[i] = '\0';
-        Status s = AppendIfCreated("newdir:%s", prefix);
+        Status s = AppendIfCreated(LOG_NEW_DIR "%s", prefix);
         prefix[i] = path[i];
         if (s != STATUS_SUCCESS) return s;
     }

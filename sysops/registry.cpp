@@ -6,6 +6,7 @@
 #include <stdarg.h>
 #include <string.h>
 
+#include "product/product.h"
 #include "sysops/ascii_case.h"
 #include "sysops/format.h"
 #include "sysops/install_record.h"
@@ -193,7 +194,7 @@ Status WriteRegistryValue(const char* path, const char* valueFormat, ...) {
     bool created = false;
     Status s = CreateKey(path, valueFormat ? value : nullptr, &written, &created);
     if (s != STATUS_SUCCESS || !written) return s;
-    return AppendInstallRecord("key:%s", path);
+    return AppendInstallRecord(LOG_KEY "%s", path);
 }
 
 // Creates the key of the path and sets its value to the number, as a
@@ -208,7 +209,7 @@ Status WriteRegistryDword(const char* path, uint32_t value) {
     s = SetDwordValue(key, valueName, value);
     s = CloseKeyKeepingStatus(&key, s);
     if (s != STATUS_SUCCESS) return s;
-    return AppendInstallRecord("key:%s", path);
+    return AppendInstallRecord(LOG_KEY "%s", path);
 }
 
 Status CreateKeyByPath(const char* path, const char* value) {

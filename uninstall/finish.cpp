@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <string.h>
 
+#include "product/product.h"
 #include "sysops/ascii_case.h"
 #include "sysops/files.h"
 #include "sysops/format.h"

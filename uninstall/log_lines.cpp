@@ -4,37 +4,11 @@
 
 #include <string.h>
 
+#include "product/product.h"
 #include "sysops/format.h"
 
-const char UNINSTALLER_NAME[] = "Uninstall.exe";
-const char INSTALL_LOG_NAME[] = "install.log";
-// The one key that a "newkey:" line may name: the maker's, which holds the
-// install location's key.
-const char MAKER_KEY[] = "HKLM\\Software\\Tamberlyn";
-
-#define INSTALL_LOCATION_KEY "HKLM\\Software\\Tamberlyn\\Dizedudeviro\\"
-#define UNINSTALL_KEY "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TamberlynDictionaries\\"
-
-// Every registry path the installation writes, exactly as it writes them.
-static const char* const INSTALLED_REGISTRY_PATHS[] = {
-    INSTALL_LOCATION_KEY,
-    UNINSTALL_KEY,
-    UNINSTALL_KEY "DisplayName",
-    UNINSTALL_KEY "UninstallString",
-    UNINSTALL_KEY "Contact",
-    UNINSTALL_KEY "Publisher",
-    UNINSTALL_KEY "HelpLink",
-    UNINSTALL_KEY "URLInfoAbout",
-    UNINSTALL_KEY "DisplayIcon",
-    UNINSTALL_KEY "DisplayVersion",
-    UNINSTALL_KEY "InstallLocation",
-    UNINSTALL_KEY "EstimatedSize",
-    UNINSTALL_KEY "NoModify",
-    UNINSTALL_KEY "NoRepair",
-};
-
 // The files the installation extracts into its directory.
-static const char* const INSTALLED_FILE_NAMES[] = {"French.dic", UNINSTALLER_NAME};
+static const char* const INSTALLED_FILE_NAMES[] = {DICTIONARY_NAME, UNINSTALLER_NAME};
 
 struct LinePrefix {
     const char* text;
@@ -42,11 +16,11 @@ struct LinePrefix {
 };
 
 static const LinePrefix LINE_PREFIXES[] = {
-    {"dir:", LOG_LINE_DIR},
-    {"file:", LOG_LINE_FILE},
-    {"key:", LOG_LINE_KEY},
-    {"newdir:", LOG_LINE_NEW_DIR},
-    {"newkey:", LOG_LINE_NEW_KEY},
+    {LOG_DIR, LOG_LINE_DIR},
+    {LOG_FILE, LOG_LINE_FILE},
+    {LOG_KEY, LOG_LINE_KEY},
+    {LOG_NEW_DIR, LOG_LINE_NEW_DIR},
+    {LOG_NEW_KEY, LOG_LINE_NEW_KEY},
 };
 
 /* install.log, as the installer writes it: lines of text in the system code
@@ -137,11 +111,13 @@ const char* NextArgument(const char* commandLine, char* argument, size_t capacit
     return p;
 }
 
-// The table's own text for a path the installation writes, or nullptr. The
-// installer writes these paths as constants, so they are compared exactly.
+// The table's own text for a path the installation writes, or nullptr: the
+// install location and the values of the uninstall entry. The installer
+// writes these paths as constants, so they are compared exactly.
 const char* InstalledRegistryPath(const char* path) {
-    for (const char* known : INSTALLED_REGISTRY_PATHS)
-        if (strcmp(path, known) == 0) return known;
+    if (strcmp(path, INSTALL_LOCATION) == 0) return INSTALL_LOCATION;
+    for (const EntryValue& value : UNINSTALL_ENTRY)
+        if (strcmp(path, value.path) == 0) return value.path;
     return nullptr;
 }
 

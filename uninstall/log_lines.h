@@ -34,8 +34,4 @@ const char* NextArgument(const char* commandLine, char* argument, size_t capacit
 const char* InstalledRegistryPath(const char* path);
 int IsInstalledFileName(const char* name);
 
-extern const char UNINSTALLER_NAME[];
-extern const char MAKER_KEY[];
-extern const char INSTALL_LOG_NAME[];
-
 #endif

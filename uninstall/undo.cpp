@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <string.h>
 
+#include "product/product.h"
 #include "sysops/ascii_case.h"
 #include "sysops/format.h"
 #include "sysops/listing.h"
@@ -16,8 +17,8 @@
 // The keys that "key:" lines may name, as key paths (root and key, no value
 // name); bit i of UninstallState::keysNamed stands for row i.
 static const char* const INSTALLED_KEYS[] = {
-    "HKLM\\Software\\Tamberlyn\\Dizedudeviro",
-    "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TamberlynDictionaries",
+    LOCATION_KEY,
+    UNINSTALL_KEY,
 };
 
 // Codes that say the item is no longer there: a line seen twice, or an item

@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <string.h>
 
+#include "product/product.h"
 #include "sysops/files.h"
 #include "sysops/format.h"
 #include "sysops/os_removal.h"

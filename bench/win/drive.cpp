@@ -22,12 +22,10 @@
 #include <string.h>
 
 #include "bench_clock.h"
+#include "product/product.h"
 #include "shell/ids.h"
 
 static constexpr double PAGE_TIMEOUT_MS = 120000;
-
-static const char* const UNINSTALL_KEY =
-    "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TamberlynDictionaries";
 
 struct WindowSearch {
     const char* className;
@@ -192,7 +190,7 @@ static void Clean(bool report) {
     SHGetSpecialFolderPathA(nullptr, dir, CSIDL_PROGRAM_FILES, FALSE);
     char path[MAX_PATH];
     if (report) {
-        wsprintfA(path, "%s\\Tamberlyn\\Dizedudeviro\\French.dic", dir);
+        wsprintfA(path, "%s" DEFAULT_DIR_SUFFIX "\\" DICTIONARY_NAME, dir);
         WIN32_FILE_ATTRIBUTE_DATA data;
         long long size = -1;
         if (GetFileAttributesExA(path, GetFileExInfoStandard, &data))
@@ -200,24 +198,24 @@ static void Clean(bool report) {
         char value[MAX_PATH] = "";
         DWORD valueSize = sizeof value;
         HKEY key;
-        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Tamberlyn\\Dizedudeviro", 0, KEY_READ, &key) == 0) {
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, LOCATION_SUBKEY, 0, KEY_READ, &key) == 0) {
             RegQueryValueExA(key, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(value), &valueSize);
             RegCloseKey(key);
         }
         printf("installed_bytes=%lld location_set=%d\n", size, value[0] != 0);
     }
-    static const char* const files[] = {"French.dic", "Uninstall.exe", "licence.txt", "install.log"};
+    static const char* const files[] = {DICTIONARY_NAME, UNINSTALLER_NAME, "licence.txt", INSTALL_LOG_NAME};
     for (const char* file : files) {
-        wsprintfA(path, "%s\\Tamberlyn\\Dizedudeviro\\%s", dir, file);
+        wsprintfA(path, "%s" DEFAULT_DIR_SUFFIX "\\%s", dir, file);
         DeleteFileA(path);
     }
-    wsprintfA(path, "%s\\Tamberlyn\\Dizedudeviro", dir);
+    wsprintfA(path, "%s" DEFAULT_DIR_SUFFIX, dir);
     RemoveDirectoryA(path);
-    wsprintfA(path, "%s\\Tamberlyn", dir);
+    wsprintfA(path, "%s" MAKER_FOLDER_SUFFIX, dir);
     RemoveDirectoryA(path);
-    RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Tamberlyn\\Dizedudeviro");
-    RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Tamberlyn");
-    RegDeleteKeyA(HKEY_LOCAL_MACHINE, UNINSTALL_KEY);
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, LOCATION_SUBKEY);
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, MAKER_SUBKEY);
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, UNINSTALL_SUBKEY);
 }
 
 int main(int argc, char** argv) {

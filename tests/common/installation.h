@@ -11,13 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "product/product.h"
 #include "tests/common/test_files.h"
 #include "tests/common/test_registry.h"
-
-// Below HKEY_LOCAL_MACHINE.
-constexpr char INSTALLED_LOCATION_KEY[] = "Software\\Tamberlyn\\Dizedudeviro";
-constexpr char INSTALLED_UNINSTALL_KEY[] =
-    "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TamberlynDictionaries";
 
 // One installation as the build should have made it: the directory, the
 // files it carries (paths the test program can read) and the build settings
@@ -33,14 +29,14 @@ struct ExpectedInstall {
 
 // Neither the install location nor the uninstall entry is in the registry.
 inline bool NoInstallationRecorded() {
-    return !RegistryKeyExists(HKEY_LOCAL_MACHINE, INSTALLED_LOCATION_KEY) &&
-           !RegistryKeyExists(HKEY_LOCAL_MACHINE, INSTALLED_UNINSTALL_KEY);
+    return !RegistryKeyExists(HKEY_LOCAL_MACHINE, LOCATION_SUBKEY) &&
+           !RegistryKeyExists(HKEY_LOCAL_MACHINE, UNINSTALL_SUBKEY);
 }
 
 // Deletes both keys; true when neither is left.
 inline bool ForgetInstallation() {
-    return DeleteRegistryKey(HKEY_LOCAL_MACHINE, INSTALLED_LOCATION_KEY) &&
-           DeleteRegistryKey(HKEY_LOCAL_MACHINE, INSTALLED_UNINSTALL_KEY);
+    return DeleteRegistryKey(HKEY_LOCAL_MACHINE, LOCATION_SUBKEY) &&
+           DeleteRegistryKey(HKEY_LOCAL_MACHINE, UNINSTALL_SUBKEY);
 }
 
 // Both files whole and stamped with the package's time, every value of the
@@ -88,7 +84,7 @@ inline void ExpectInstalled(const ExpectedInstall& expected) {
     for (const auto& value : texts) {
         SCOPED_TRACE(value.name);
         std::string text;
-        EXPECT_TRUE(ReadRegistryText(HKEY_LOCAL_MACHINE, INSTALLED_UNINSTALL_KEY, value.name, &text)) << "no REG_SZ";
+        EXPECT_TRUE(ReadRegistryText(HKEY_LOCAL_MACHINE, UNINSTALL_SUBKEY, value.name, &text)) << "no REG_SZ";
         EXPECT_EQ(text, value.value);
     }
     // The size is that of the two files the package installs, in KiB rounded up.
@@ -103,26 +99,33 @@ inline void ExpectInstalled(const ExpectedInstall& expected) {
     for (const auto& value : numbers) {
         SCOPED_TRACE(value.name);
         uint32_t number = 0;
-        EXPECT_TRUE(ReadRegistryNumber(HKEY_LOCAL_MACHINE, INSTALLED_UNINSTALL_KEY, value.name, &number))
+        EXPECT_TRUE(ReadRegistryNumber(HKEY_LOCAL_MACHINE, UNINSTALL_SUBKEY, value.name, &number))
             << "no REG_DWORD";
         EXPECT_EQ(number, value.value);
     }
     std::string location;
-    EXPECT_TRUE(ReadRegistryText(HKEY_LOCAL_MACHINE, INSTALLED_LOCATION_KEY, "", &location));
+    EXPECT_TRUE(ReadRegistryText(HKEY_LOCAL_MACHINE, LOCATION_SUBKEY, "", &location));
     EXPECT_EQ(location, dir);
 
     std::string log;
-    ASSERT_TRUE(ReadWholeFile(dir + "\\install.log", &log));
-    const std::string uninstallPath = std::string("HKLM\\") + INSTALLED_UNINSTALL_KEY + "\\";
+    ASSERT_TRUE(ReadWholeFile(dir + "\\" INSTALL_LOG_NAME, &log));
+    const std::string uninstallPath = UNINSTALL_KEY "\\";
     std::vector<std::string> lines = {
-        "dir:" + dir,
-        "file:" + dir + "\\French.dic",
-        "file:" + dir + "\\Uninstall.exe",
-        "key:" + uninstallPath,
-        std::string("key:HKLM\\") + INSTALLED_LOCATION_KEY + "\\",
+        LOG_DIR + dir,
+        LOG_FILE + dir + "\\" DICTIONARY_NAME,
+        LOG_FILE + dir + "\\" UNINSTALLER_NAME,
+        LOG_KEY + uninstallPath,
+        LOG_KEY INSTALL_LOCATION,
     };
-    for (const auto& value : texts) lines.push_back("key:" + uninstallPath + value.name);
-    for (const auto& value : numbers) lines.push_back("key:" + uninstallPath + value.name);
+    for (const auto& value : texts) lines.push_back(LOG_KEY + uninstallPath + value.name);
+    for (const auto& value : numbers) lines.push_back(LOG_KEY + uninstallPath + value.name);
+    // Every value of the install's table is one that this check knows.
+    for (const EntryValue& value : UNINSTALL_ENTRY) {
+        bool known = value.path == uninstallPath;
+        for (const auto& text : texts) known = known || value.path == uninstallPath + text.name;
+        for (const auto& number : numbers) known = known || value.path == uninstallPath + number.name;
+        EXPECT_TRUE(known) << value.path << " is written but not checked here";
+    }
     for (const std::string& line : lines) {
         EXPECT_NE(("\r\n" + log).find("\r\n" + line + "\r\n"), std::string::npos) << "install.log lacks " << line;
     }

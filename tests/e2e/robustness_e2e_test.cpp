@@ -213,7 +213,7 @@ TEST_F(Robustness, APageThatCannotBeMadeStopsTheProgram) {
         ExpectExit(c.exitCode);
         if (c.way == TO_FINISH) {
             EXPECT_TRUE(FileExists(std::string(DEFAULT_DIR) + "\\French.dic"));
-            EXPECT_TRUE(RegistryKeyExists(HKEY_LOCAL_MACHINE, INSTALLED_LOCATION_KEY));
+            EXPECT_TRUE(RegistryKeyExists(HKEY_LOCAL_MACHINE, LOCATION_SUBKEY));
         } else {
             EXPECT_TRUE(NothingRegistered());
             EXPECT_FALSE(FileExists(DEFAULT_DIR));

@@ -26,8 +26,6 @@ constexpr int DIRECTORY = ID_DIRECTORY_BROWSE;
 constexpr int READY = ID_PROMPT2_BACK;
 constexpr int FINISH = ID_PROMPT3_TEXT1;
 
-constexpr const char* LOCATION_KEY = INSTALLED_LOCATION_KEY;
-constexpr const char* UNINSTALL_KEY = INSTALLED_UNINSTALL_KEY;
 const char DEFAULT_DIR[] = "C:\\Program Files\\Tamberlyn\\Dizedudeviro";
 const char WORK_DIR[] = "C:\\e2e";
 const char ERROR_CAPTION[] = "An error occured during installation";
@@ -338,7 +336,7 @@ protected:
         if (!error) return nullptr;
         EXPECT_EQ(ReadControlText(error, ID_ERROR_TEXT),
                   SystemMessage(ERROR_PATH_NOT_FOUND) + "(Create Directory) (3) (" + path + ")");
-        EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, UNINSTALL_KEY));
+        EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, UNINSTALL_SUBKEY));
         return error;
     }
 };
@@ -458,7 +456,7 @@ TEST_F(SetupTest, UnusableRecordedLocationOffersTheDefault) {
         SCOPED_TRACE(c.what);
         RemoveInstallation();
         HKEY key;
-        ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, LOCATION_KEY, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+        ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, LOCATION_SUBKEY, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
                                   nullptr),
                   ERROR_SUCCESS);
         LONG written = RegSetValueExA(key, "", 0, REG_SZ, reinterpret_cast<const BYTE*>(c.location.c_str()),

@@ -13,6 +13,7 @@
 
 #include <string>
 
+#include "product/product.h"
 #include "shell/ids.h"
 #include "tests/e2e/driver.h"
 
@@ -92,9 +93,8 @@ int main(int argc, char** argv) {
     }
     shots = WindowsPathOf(argv[2]);
     // A first run: no earlier installation to skip the Directory page.
-    DeleteRegistryKey(HKEY_LOCAL_MACHINE, "Software\\Tamberlyn\\Dizedudeviro");
-    DeleteRegistryKey(HKEY_LOCAL_MACHINE,
-                      "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TamberlynDictionaries");
+    DeleteRegistryKey(HKEY_LOCAL_MACHINE, LOCATION_SUBKEY);
+    DeleteRegistryKey(HKEY_LOCAL_MACHINE, UNINSTALL_SUBKEY);
     Process setup;
     if (!StartProcess("\"" + WindowsPathOf(argv[1]) + "\"", &setup)) return Fail("setup.exe not started"), 1;
     int result = Tour(setup) ? 0 : 1;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "product/product.h"
 #include "shell/ids.h"
 #include "tests/e2e/driver.h"
 
@@ -19,9 +20,10 @@ const std::string OUTSIDE = ROOT + "\\outside";
 // The default install directory and the maker's folder that holds it.
 const std::string MAKER_FOLDER = "C:\\Program Files\\Tamberlyn";
 const std::string DEFAULT_DIR = MAKER_FOLDER + "\\Dizedudeviro";
-const std::string MAKER_KEY = "Software\\Tamberlyn";
-const std::string LOCATION_KEY = MAKER_KEY + "\\Dizedudeviro";
-const std::string UNINSTALL_KEY = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TamberlynDictionaries";
+// The keys below HKEY_LOCAL_MACHINE.
+const std::string MAKER = MAKER_SUBKEY;
+const std::string LOCATION = LOCATION_SUBKEY;
+const std::string UNINSTALL = UNINSTALL_SUBKEY;
 const std::string VICTIM_KEY = "Software\\UninstTest\\Victim";
 const char* const ENTRY_VALUES[] = {
     "DisplayName", "UninstallString", "Contact",         "Publisher",     "HelpLink", "URLInfoAbout",
@@ -70,15 +72,15 @@ bool ValueExists(const std::string& key, const std::string& name) {
 
 std::string UninstallString() {
     std::string text;
-    e2e::ReadRegistryText(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, "UninstallString", &text);
+    e2e::ReadRegistryText(HKEY_LOCAL_MACHINE, UNINSTALL, "UninstallString", &text);
     return text;
 }
 
 // The lines the installer writes, newest first, for one pass of its install
 // group; a Retry writes them again on top.
 std::string InstallerLines(const std::string& dir) {
-    std::string k = "key:HKLM\\" + UNINSTALL_KEY + "\\";
-    std::string lines = "key:HKLM\\" + LOCATION_KEY + "\\\r\n";
+    std::string k = "key:HKLM\\" + UNINSTALL + "\\";
+    std::string lines = "key:HKLM\\" + LOCATION + "\\\r\n";
     for (const char* name : {"NoRepair", "NoModify", "EstimatedSize", "InstallLocation", "DisplayVersion",
                              "DisplayIcon", "URLInfoAbout", "HelpLink", "Publisher", "Contact", "UninstallString",
                              "DisplayName", ""})
@@ -93,7 +95,7 @@ std::string InstallerLines(const std::string& dir) {
 // bottom.
 std::string SetupLog(const std::string& dir, const std::vector<std::string>& created, bool createdKey = true) {
     std::string lines = InstallerLines(dir);
-    if (createdKey) lines.insert(lines.find("\r\n") + 2, "newkey:HKLM\\" + MAKER_KEY + "\r\n");
+    if (createdKey) lines.insert(lines.find("\r\n") + 2, "newkey:HKLM\\" + MAKER + "\r\n");
     for (const std::string& made : created) lines += "newdir:" + made + "\r\n";
     return lines;
 }
@@ -107,20 +109,20 @@ void InstallByHand() {
     CreateDirectoryA(DIR.c_str(), nullptr);
     WriteBytes(DIR + "\\French.dic", "bonjour\r\nmerci\r\n");
     ASSERT_TRUE(CopyFileA(FromUnix(UNINSTALL_EXE).c_str(), (DIR + "\\Uninstall.exe").c_str(), FALSE));
-    SetText(UNINSTALL_KEY, "DisplayName", "Tamberlyn's Dizedudeviro");
-    SetText(UNINSTALL_KEY, "UninstallString", "\"" + DIR + "\\Uninstall.exe\" \"" + DIR + "\\install.log\"");
-    SetText(UNINSTALL_KEY, "Contact", "Tamberlyn");
-    SetText(UNINSTALL_KEY, "Publisher", "Tamberlyn");
-    SetText(UNINSTALL_KEY, "HelpLink", "dictionaries@example.com");
-    SetText(UNINSTALL_KEY, "URLInfoAbout", "http://www.example.com/dict.html");
-    SetText(UNINSTALL_KEY, "DisplayIcon", DIR + "\\Uninstall.exe,0");
-    SetText(UNINSTALL_KEY, "DisplayVersion", "1.0.0");
-    SetText(UNINSTALL_KEY, "InstallLocation", DIR);
-    SetNumber(UNINSTALL_KEY, "EstimatedSize", 34);
-    SetNumber(UNINSTALL_KEY, "NoModify", 1);
-    SetNumber(UNINSTALL_KEY, "NoRepair", 1);
-    SetText(LOCATION_KEY, "", DIR);
-    std::string k = "key:HKLM\\" + UNINSTALL_KEY + "\\";
+    SetText(UNINSTALL, "DisplayName", "Tamberlyn's Dizedudeviro");
+    SetText(UNINSTALL, "UninstallString", "\"" + DIR + "\\Uninstall.exe\" \"" + DIR + "\\install.log\"");
+    SetText(UNINSTALL, "Contact", "Tamberlyn");
+    SetText(UNINSTALL, "Publisher", "Tamberlyn");
+    SetText(UNINSTALL, "HelpLink", "dictionaries@example.com");
+    SetText(UNINSTALL, "URLInfoAbout", "http://www.example.com/dict.html");
+    SetText(UNINSTALL, "DisplayIcon", DIR + "\\Uninstall.exe,0");
+    SetText(UNINSTALL, "DisplayVersion", "1.0.0");
+    SetText(UNINSTALL, "InstallLocation", DIR);
+    SetNumber(UNINSTALL, "EstimatedSize", 34);
+    SetNumber(UNINSTALL, "NoModify", 1);
+    SetNumber(UNINSTALL, "NoRepair", 1);
+    SetText(LOCATION, "", DIR);
+    std::string k = "key:HKLM\\" + UNINSTALL + "\\";
     std::string firstPass = k + "DisplayName\r\n" + k + "\r\nfile:" + DIR + "\\Uninstall.exe\r\nfile:" + DIR +
                             "\\French.dic\r\ndir:" + DIR + "\r\n";
     WriteBytes(DIR + "\\install.log", InstallerLines(DIR) + firstPass);
@@ -168,18 +170,18 @@ bool WaitUntilGone(const std::string& path) {
 }
 
 void ExpectRegistryGone() {
-    for (const char* name : ENTRY_VALUES) EXPECT_FALSE(ValueExists(UNINSTALL_KEY, name)) << name;
-    EXPECT_FALSE(e2e::RegistryKeyExists(HKEY_LOCAL_MACHINE, UNINSTALL_KEY));
-    EXPECT_FALSE(ValueExists(LOCATION_KEY, ""));
-    EXPECT_FALSE(e2e::RegistryKeyExists(HKEY_LOCAL_MACHINE, LOCATION_KEY));
+    for (const char* name : ENTRY_VALUES) EXPECT_FALSE(ValueExists(UNINSTALL, name)) << name;
+    EXPECT_FALSE(e2e::RegistryKeyExists(HKEY_LOCAL_MACHINE, UNINSTALL));
+    EXPECT_FALSE(ValueExists(LOCATION, ""));
+    EXPECT_FALSE(e2e::RegistryKeyExists(HKEY_LOCAL_MACHINE, LOCATION));
 }
 
 void ExpectInstalledStateIntact() {
     EXPECT_TRUE(e2e::FileExists(DIR + "\\French.dic"));
     EXPECT_TRUE(e2e::FileExists(DIR + "\\Uninstall.exe"));
     EXPECT_TRUE(e2e::FileExists(DIR + "\\install.log"));
-    for (const char* name : ENTRY_VALUES) EXPECT_TRUE(ValueExists(UNINSTALL_KEY, name)) << name;
-    EXPECT_TRUE(ValueExists(LOCATION_KEY, ""));
+    for (const char* name : ENTRY_VALUES) EXPECT_TRUE(ValueExists(UNINSTALL, name)) << name;
+    EXPECT_TRUE(ValueExists(LOCATION, ""));
 }
 
 class Uninstall : public testing::Test {
@@ -187,8 +189,8 @@ protected:
     void SetUp() override {
         RemoveTree(ROOT);
         RemoveTree(MAKER_FOLDER);
-        e2e::DeleteRegistryKey(HKEY_LOCAL_MACHINE, UNINSTALL_KEY);
-        e2e::DeleteRegistryKey(HKEY_LOCAL_MACHINE, MAKER_KEY);
+        e2e::DeleteRegistryKey(HKEY_LOCAL_MACHINE, UNINSTALL);
+        e2e::DeleteRegistryKey(HKEY_LOCAL_MACHINE, MAKER);
         e2e::DeleteRegistryKey(HKEY_LOCAL_MACHINE, "Software\\UninstTest");
         ASSERT_FALSE(e2e::FileExists(ROOT));
     }
@@ -314,19 +316,19 @@ TEST_F(Uninstall, TamperedLogTouchesNothingElse) {
     WriteBytes(DIR + "\\victim.txt", "the user's");
     SetText(VICTIM_KEY, "", "keep");
     SetText(VICTIM_KEY, "Data", "keep");
-    SetText(LOCATION_KEY + "\\Sub", "", "keep");
+    SetText(LOCATION + "\\Sub", "", "keep");
     const std::string hostile[] = {
         "file:" + OUTSIDE + "\\French.dic",
         "file:" + DIR + "\\..\\outside\\Uninstall.exe",
         "file:" + DIR + "\\victim.txt",
         "key:HKLM\\" + VICTIM_KEY + "\\",
         "key:HKLM\\" + VICTIM_KEY + "\\Data",
-        "key:HKLM\\" + LOCATION_KEY + "\\Sub\\",
+        "key:HKLM\\" + LOCATION + "\\Sub\\",
         "dir:" + OUTSIDE,
         "newdir:" + OUTSIDE,
         "newdir:C:\\",
         "newkey:HKLM\\" + VICTIM_KEY,
-        "newkey:HKLM\\" + LOCATION_KEY,
+        "newkey:HKLM\\" + LOCATION,
         "run:cmd /c del C:\\*",
     };
     std::string lines;
@@ -343,13 +345,13 @@ TEST_F(Uninstall, TamperedLogTouchesNothingElse) {
     EXPECT_TRUE(e2e::FileExists(DIR + "\\victim.txt"));
     EXPECT_TRUE(ValueExists(VICTIM_KEY, ""));
     EXPECT_TRUE(ValueExists(VICTIM_KEY, "Data"));
-    EXPECT_TRUE(ValueExists(LOCATION_KEY + "\\Sub", ""));
+    EXPECT_TRUE(ValueExists(LOCATION + "\\Sub", ""));
     // What the installation wrote went, except the key that now holds a
     // sub-key and the directory that holds the user's file.
     EXPECT_FALSE(e2e::FileExists(DIR + "\\French.dic"));
-    for (const char* name : ENTRY_VALUES) EXPECT_FALSE(ValueExists(UNINSTALL_KEY, name)) << name;
-    EXPECT_FALSE(ValueExists(LOCATION_KEY, ""));
-    EXPECT_TRUE(Contains(run.message, "Kept HKLM\\" + LOCATION_KEY + ": it holds")) << run.message;
+    for (const char* name : ENTRY_VALUES) EXPECT_FALSE(ValueExists(UNINSTALL, name)) << name;
+    EXPECT_FALSE(ValueExists(LOCATION, ""));
+    EXPECT_TRUE(Contains(run.message, "Kept HKLM\\" + LOCATION + ": it holds")) << run.message;
     EXPECT_TRUE(WaitUntilGone(DIR + "\\Uninstall.exe"));
 }
 
@@ -411,8 +413,8 @@ TEST_F(Uninstall, UnusableLogRemovesNothing) {
         EXPECT_TRUE(e2e::FileExists(DIR + "\\French.dic"));
         Sleep(300);
         EXPECT_TRUE(e2e::FileExists(DIR + "\\Uninstall.exe"));
-        for (const char* name : ENTRY_VALUES) EXPECT_TRUE(ValueExists(UNINSTALL_KEY, name)) << name;
-        EXPECT_TRUE(ValueExists(LOCATION_KEY, ""));
+        for (const char* name : ENTRY_VALUES) EXPECT_TRUE(ValueExists(UNINSTALL, name)) << name;
+        EXPECT_TRUE(ValueExists(LOCATION, ""));
     }
 }
 
@@ -423,7 +425,7 @@ class SetupThenUninstall : public Uninstall {
 protected:
     void TearDown() override {
         e2e::EndProcess(&setup);
-        e2e::DeleteRegistryKey(HKEY_LOCAL_MACHINE, MAKER_KEY);
+        e2e::DeleteRegistryKey(HKEY_LOCAL_MACHINE, MAKER);
         Uninstall::TearDown();
     }
 
@@ -481,7 +483,7 @@ protected:
 // (code 1021). Every step before that one succeeds.
 void MakeVolatileMakerKey() {
     HKEY key;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, MAKER_KEY.c_str(), 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS,
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, MAKER.c_str(), 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS,
                               nullptr, &key, nullptr),
               ERROR_SUCCESS);
     RegCloseKey(key);
@@ -500,7 +502,7 @@ TEST_F(SetupThenUninstall, AFailedAttemptElsewhereLeavesNothingInTheLog) {
     ASSERT_TRUE(error);
     EXPECT_TRUE(Contains(e2e::ReadControlText(error, ID_ERROR_TEXT), "(1021)"));
     EXPECT_TRUE(e2e::FileExists(first + "\\Uninstall.exe")) << "the attempt did not get as far as meant";
-    ASSERT_TRUE(e2e::DeleteRegistryKey(HKEY_LOCAL_MACHINE, MAKER_KEY));
+    ASSERT_TRUE(e2e::DeleteRegistryKey(HKEY_LOCAL_MACHINE, MAKER));
     ASSERT_NO_FATAL_FAILURE(Press(error, ID_ERROR_BACK));
     ASSERT_NO_FATAL_FAILURE(Press(Page(ID_PROMPT2_BACK), ID_PROMPT2_BACK));
     ASSERT_NO_FATAL_FAILURE(ContinueInto(Page(ID_DIRECTORY_PATH), DIR));
@@ -516,7 +518,7 @@ TEST_F(SetupThenUninstall, AFailedAttemptElsewhereLeavesNothingInTheLog) {
     EXPECT_EQ(run.exitCode, 0u) << run.message;
     EXPECT_TRUE(WaitUntilGone(DIR));
     EXPECT_TRUE(e2e::FileExists(first + "\\French.dic")) << "not the uninstaller's to remove";
-    EXPECT_FALSE(e2e::RegistryKeyExists(HKEY_LOCAL_MACHINE, MAKER_KEY));
+    EXPECT_FALSE(e2e::RegistryKeyExists(HKEY_LOCAL_MACHINE, MAKER));
 }
 
 // A Retry at the same path after the same failure writes each line once,
@@ -528,7 +530,7 @@ TEST_F(SetupThenUninstall, RetryRecordsEachLineOnce) {
     ASSERT_NO_FATAL_FAILURE(InstallInto(DIR));
     HWND error = ErrorPage();
     ASSERT_TRUE(error);
-    ASSERT_TRUE(e2e::DeleteRegistryKey(HKEY_LOCAL_MACHINE, MAKER_KEY));
+    ASSERT_TRUE(e2e::DeleteRegistryKey(HKEY_LOCAL_MACHINE, MAKER));
     ASSERT_NO_FATAL_FAILURE(Press(error, IDOK));
     ASSERT_NO_FATAL_FAILURE(Finish());
 
@@ -538,7 +540,7 @@ TEST_F(SetupThenUninstall, RetryRecordsEachLineOnce) {
     UninstallRun run = RunUninstaller(UninstallString(), IDYES);
     EXPECT_EQ(run.exitCode, 0u) << run.message;
     EXPECT_TRUE(WaitUntilGone(ROOT));
-    EXPECT_FALSE(e2e::RegistryKeyExists(HKEY_LOCAL_MACHINE, MAKER_KEY));
+    EXPECT_FALSE(e2e::RegistryKeyExists(HKEY_LOCAL_MACHINE, MAKER));
 }
 
 // The same for the maker's key: the first attempt makes it and then cannot
@@ -553,7 +555,7 @@ TEST_F(SetupThenUninstall, RetryRecordsTheKeyTheFailedAttemptMade) {
     HWND error = ErrorPage();
     ASSERT_TRUE(error);
     EXPECT_TRUE(Contains(e2e::ReadControlText(error, ID_ERROR_TEXT), "install.log")) << "failed elsewhere";
-    ASSERT_TRUE(e2e::RegistryKeyExists(HKEY_LOCAL_MACHINE, MAKER_KEY));
+    ASSERT_TRUE(e2e::RegistryKeyExists(HKEY_LOCAL_MACHINE, MAKER));
     ASSERT_TRUE(RemoveDirectoryA((DIR + "\\install.log").c_str()));
     ASSERT_NO_FATAL_FAILURE(Press(error, IDOK));
     ASSERT_NO_FATAL_FAILURE(Finish());
@@ -564,7 +566,7 @@ TEST_F(SetupThenUninstall, RetryRecordsTheKeyTheFailedAttemptMade) {
     UninstallRun run = RunUninstaller(UninstallString(), IDYES);
     EXPECT_EQ(run.exitCode, 0u) << run.message;
     EXPECT_TRUE(WaitUntilGone(DIR));
-    EXPECT_FALSE(e2e::RegistryKeyExists(HKEY_LOCAL_MACHINE, MAKER_KEY));
+    EXPECT_FALSE(e2e::RegistryKeyExists(HKEY_LOCAL_MACHINE, MAKER));
     EXPECT_TRUE(e2e::FileExists(ROOT)) << "it was there before";
 }
 
@@ -590,7 +592,7 @@ TEST_F(SetupThenUninstall, TheMakersFolderAndKeyGoOnlyWhenTheInstallationMadeThe
         if (c.thereBefore) {
             ASSERT_TRUE(CreateDirectoryA(MAKER_FOLDER.c_str(), nullptr));
             HKEY key;
-            ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, MAKER_KEY.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+            ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, MAKER.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
                                       &key, nullptr),
                       ERROR_SUCCESS);
             RegCloseKey(key);
@@ -630,7 +632,7 @@ TEST_F(SetupThenUninstall, TheMakersFolderAndKeyGoOnlyWhenTheInstallationMadeThe
             EXPECT_TRUE(WaitUntilGone(MAKER_FOLDER));
         }
         EXPECT_TRUE(e2e::FileExists("C:\\Program Files"));
-        EXPECT_EQ(e2e::RegistryKeyExists(HKEY_LOCAL_MACHINE, MAKER_KEY), c.thereBefore);
+        EXPECT_EQ(e2e::RegistryKeyExists(HKEY_LOCAL_MACHINE, MAKER), c.thereBefore);
         e2e::EndProcess(&setup);
     }
 }
@@ -667,7 +669,7 @@ TEST_F(Uninstall, RemovesWhatSetupInstalled) {
     EXPECT_EQ(run.exitCode, 0u) << run.message;
     EXPECT_TRUE(WaitUntilGone(ROOT));
     ExpectRegistryGone();
-    EXPECT_FALSE(e2e::RegistryKeyExists(HKEY_LOCAL_MACHINE, MAKER_KEY));
+    EXPECT_FALSE(e2e::RegistryKeyExists(HKEY_LOCAL_MACHINE, MAKER));
 }
 #endif
 

@@ -1,0 +1,80 @@
+// product.h -- what setup.exe and Uninstall.exe agree on: the registry keys,
+// the installed file names, the kinds of install.log lines and the values of
+// the uninstall entry. The tests and the benchmark driver take them from
+// here too; shell scripts that need one keep a copy and name this header.
+#ifndef PRODUCT_PRODUCT_H
+#define PRODUCT_PRODUCT_H
+
+#include <stdint.h>
+
+// Texts are string literals, so that paths and formats are joined at
+// compile time ("key:" UNINSTALL_KEY "\\DisplayName").
+
+//--- registry keys, below HKEY_LOCAL_MACHINE and as registry paths. The
+//    maker's key holds the install location's key; it is the one key that a
+//    "newkey:" line may name.
+#define MAKER_SUBKEY "Software\\Tamberlyn"
+#define LOCATION_SUBKEY MAKER_SUBKEY "\\Dizedudeviro"
+#define UNINSTALL_SUBKEY "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TamberlynDictionaries"
+#define MAKER_KEY "HKLM\\" MAKER_SUBKEY
+#define LOCATION_KEY "HKLM\\" LOCATION_SUBKEY
+#define UNINSTALL_KEY "HKLM\\" UNINSTALL_SUBKEY
+// The install location is the unnamed value of its key.
+#define INSTALL_LOCATION LOCATION_KEY "\\"
+
+//--- files
+// The default install directory is this below the Program Files folder,
+// inside the maker's folder.
+#define MAKER_FOLDER_SUFFIX "\\Tamberlyn"
+#define DEFAULT_DIR_SUFFIX MAKER_FOLDER_SUFFIX "\\Dizedudeviro"
+#define DICTIONARY_NAME "French.dic"
+#define UNINSTALLER_NAME "Uninstall.exe"
+#define INSTALL_LOG_NAME "install.log"
+
+//--- the kinds of install.log lines, each followed by its path
+#define LOG_DIR "dir:"          // the install directory
+#define LOG_FILE "file:"        // a file written into it
+#define LOG_KEY "key:"          // a registry value written
+#define LOG_NEW_DIR "newdir:"   // a directory the installation created
+#define LOG_NEW_KEY "newkey:"   // a registry key the installation created
+
+//--- the uninstall entry, value by value in the order the install writes them
+enum EntryValueKind : int32_t {
+    ENTRY_KEY,               // the key itself; no value is set
+    ENTRY_TEXT,              // REG_SZ, the row's text
+    ENTRY_UNINSTALL_STRING,  // REG_SZ, the uninstaller's command line
+    ENTRY_HELP_LINK,         // REG_SZ, build settings
+    ENTRY_URL_INFO_ABOUT,
+    ENTRY_VERSION,
+    ENTRY_ICON,              // REG_SZ, the uninstaller's first icon
+    ENTRY_INSTALL_DIR,       // REG_SZ, the install directory
+    ENTRY_SIZE,              // REG_DWORD, KiB of the installed files
+    ENTRY_ONE,               // REG_DWORD 1
+};
+
+struct EntryValue {
+    const char* path;  // registry path; a trailing "\" names the key itself
+    int32_t kind;
+    const char* text;  // for ENTRY_TEXT
+};
+
+inline constexpr EntryValue UNINSTALL_ENTRY[] = {
+    {UNINSTALL_KEY "\\", ENTRY_KEY, nullptr},
+    {UNINSTALL_KEY "\\DisplayName", ENTRY_TEXT, "Tamberlyn's Dizedudeviro"},
+    {UNINSTALL_KEY "\\UninstallString", ENTRY_UNINSTALL_STRING, nullptr},
+    {UNINSTALL_KEY "\\Contact", ENTRY_TEXT, "Tamberlyn"},
+    {UNINSTALL_KEY "\\Publisher", ENTRY_TEXT, "Tamberlyn"},
+    {UNINSTALL_KEY "\\HelpLink", ENTRY_HELP_LINK, nullptr},
+    {UNINSTALL_KEY "\\URLInfoAbout", ENTRY_URL_INFO_ABOUT, nullptr},
+    // What the system's list of programs shows beside the name: the icon,
+    // version, place and size, and no Modify or Repair, which this
+    // installer cannot do.
+    {UNINSTALL_KEY "\\DisplayIcon", ENTRY_ICON, nullptr},
+    {UNINSTALL_KEY "\\DisplayVersion", ENTRY_VERSION, nullptr},
+    {UNINSTALL_KEY "\\InstallLocation", ENTRY_INSTALL_DIR, nullptr},
+    {UNINSTALL_KEY "\\EstimatedSize", ENTRY_SIZE, nullptr},
+    {UNINSTALL_KEY "\\NoModify", ENTRY_ONE, nullptr},
+    {UNINSTALL_KEY "\\NoRepair", ENTRY_ONE, nullptr},
+};
+
+#endif
