@@ -17,35 +17,20 @@ BUILD_DIR="${BUILD_DIR:-$PWD/build-bench}"
 case "$BUILD_DIR" in /*) ;; *) BUILD_DIR="$PWD/$BUILD_DIR" ;; esac
 export BUILD_DIR
 
-scripts/install-deps.sh
+# The build's packages and the benchmark's own: NSIS, the host compiler and
+# the Xlib headers of the map timer.
+scripts/install-deps.sh nsis gcc libc6-dev libx11-dev
 
-missing=""
-for p in nsis gcc libc6-dev libx11-dev; do
-    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-        missing="$missing $p"
-    fi
-done
-if [ -n "$missing" ]; then
-    if [ "$(id -u)" -ne 0 ]; then
-        echo "missing packages:$missing (run as root to install them)" >&2
-        exit 1
-    fi
-    echo "installing:$missing"
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq
-    # shellcheck disable=SC2086
-    apt-get install -y -qq --no-install-recommends $missing >/dev/null
-fi
-
-cmake -S . -B "$BUILD_DIR" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-i686.cmake" \
-    -DCMAKE_BUILD_TYPE=MinSizeRel -DBUILD_BENCH=ON -DPACKAGE_COMPRESSION=stored >/dev/null
+# Both trees are configured by CMakePresets.json's preset, with the
+# benchmark's settings on top.
+cmake --preset mingw -B "$BUILD_DIR" -DBUILD_BENCH=ON -DPACKAGE_COMPRESSION=stored >/dev/null
 cmake --build "$BUILD_DIR" -j "$(nproc)" --target setup Uninstall bench_programs >/dev/null
 # The deflate variant shares the benchmark tree's zopfli cache: only the
 # first run pays for deflating the dictionary.
 DEFLATE_DIR="$BUILD_DIR/variant-deflate"
 export DEFLATE_DIR
-cmake -S . -B "$DEFLATE_DIR" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-i686.cmake" \
-    -DCMAKE_BUILD_TYPE=MinSizeRel -DPACKAGE_COMPRESSION=deflate -DZOPFLI_CACHE_DIR="$BUILD_DIR/zopfli-cache" >/dev/null
+cmake --preset mingw -B "$DEFLATE_DIR" -DPACKAGE_COMPRESSION=deflate -DZOPFLI_CACHE_DIR="$BUILD_DIR/zopfli-cache" \
+    >/dev/null
 cmake --build "$DEFLATE_DIR" -j "$(nproc)" --target setup >/dev/null
 mkdir -p "$BUILD_DIR/bench"
 gcc -O2 -Wall -Wextra -Werror -o "$BUILD_DIR/bench/xmap" bench/xmap.c -lX11

@@ -3,11 +3,16 @@
 # is missing, quietly. Safe to run again. osslsigncode and openssl sign a
 # build and make the tests' throw-away certificate; zopfli deflates the
 # compressed package. The package names are the same on both releases.
+#
+#     scripts/install-deps.sh [PACKAGE ...]
+#
+# Extra Debian package names on the command line are installed the same
+# way, with the build's own (the benchmark adds its tools so).
 set -eu
 
 packages="cmake make python3 git g++-mingw-w64-i686 binutils-mingw-w64-i686 libz-mingw-w64-dev
 wine wine32:i386 wine64 xvfb xauth x11-utils googletest wfrench imagemagick
-osslsigncode openssl zopfli"
+osslsigncode openssl zopfli $*"
 
 missing=""
 for p in $packages; do

@@ -13,8 +13,8 @@ case "$BUILD_DIR" in /*) ;; *) BUILD_DIR="$PWD/$BUILD_DIR" ;; esac
 
 scripts/install-deps.sh
 
-cmake -S . -B "$BUILD_DIR" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-i686.cmake" \
-    -DCMAKE_BUILD_TYPE=MinSizeRel >/dev/null
+# The configuration is CMakePresets.json's, in BUILD_DIR.
+cmake --preset mingw -B "$BUILD_DIR" >/dev/null
 cmake --build "$BUILD_DIR" -j "$(nproc)" --target setup e2e_tour
 
 setup_exe="$BUILD_DIR/resources/setup.exe"
