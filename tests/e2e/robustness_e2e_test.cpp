@@ -10,19 +10,12 @@
 #include "tests/common/installation.h"
 #include "tests/common/system_message.h"
 #include "tests/e2e/driver.h"
+#include "tests/e2e/pages.h"
 
 using namespace e2e;
 
 namespace {
 
-// A page is known by a control that only it has.
-constexpr int WELCOME = ID_PROMPT1_TEXT1;
-constexpr int LICENCE = ID_LICENCE_AGREE;
-constexpr int DIRECTORY = ID_DIRECTORY_BROWSE;
-constexpr int READY = ID_PROMPT2_BACK;
-const char DEFAULT_DIR[] = "C:\\Program Files\\Tamberlyn\\Dizedudeviro";
-const char WORK_DIR[] = "C:\\e2e";
-const char ERROR_CAPTION[] = "An error occured during installation";
 const char STOP_QUESTION[] = "Do you want to stop installation?";
 
 class Robustness : public ::testing::Test {

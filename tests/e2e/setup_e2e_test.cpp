@@ -11,6 +11,7 @@
 
 #include "shell/ids.h"
 #include "tests/e2e/driver.h"
+#include "tests/e2e/pages.h"
 #include "tests/common/installation.h"
 #include "tests/common/hidden_directory.h"
 #include "tests/common/system_message.h"
@@ -18,17 +19,6 @@
 using namespace e2e;
 
 namespace {
-
-// A page is known by a control that only it has.
-constexpr int WELCOME = ID_PROMPT1_TEXT1;
-constexpr int LICENCE = ID_LICENCE_AGREE;
-constexpr int DIRECTORY = ID_DIRECTORY_BROWSE;
-constexpr int READY = ID_PROMPT2_BACK;
-constexpr int FINISH = ID_PROMPT3_TEXT1;
-
-const char DEFAULT_DIR[] = "C:\\Program Files\\Tamberlyn\\Dizedudeviro";
-const char WORK_DIR[] = "C:\\e2e";
-const char ERROR_CAPTION[] = "An error occured during installation";
 
 const char WELCOME_1[] = "This program will install Brannock's French dictionary on your computer";
 const char WELCOME_2[] =

@@ -16,17 +16,11 @@
 #include "product/product.h"
 #include "shell/ids.h"
 #include "tests/e2e/driver.h"
+#include "tests/e2e/pages.h"
 
 using namespace e2e;
 
 namespace {
-
-// A page is known by a control that only it has.
-constexpr int WELCOME = ID_PROMPT1_TEXT1;
-constexpr int LICENCE = ID_LICENCE_AGREE;
-constexpr int DIRECTORY = ID_DIRECTORY_BROWSE;
-constexpr int READY = ID_PROMPT2_BACK;
-constexpr int FINISH = ID_PROMPT3_TEXT1;
 
 std::string shots;
 int shotNumber = 0;

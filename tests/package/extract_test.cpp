@@ -106,14 +106,14 @@ TEST_F(Extract, EntryTimeComesFromTheEntry) {
 
 TEST_F(Extract, ExistingFileIsTruncatedAndRewritten) {
     std::string path = directory + "\\licence.txt";
-    WriteWholeFile(path, std::string(100000, 'x'));
+    ASSERT_TRUE(WriteWholeFile(path, std::string(100000, 'x')));
     EXPECT_EQ(STATUS_SUCCESS, ExtractEntry("licence.txt", directory.c_str()));
     EXPECT_EQ(Payload("LICENCE_TXT"), ReadWholeFile(path));
 }
 
 TEST_F(Extract, MissingEntryOrNoPackageWritesNothing) {
     std::string kept = directory + "\\absent.txt";
-    WriteWholeFile(kept, "keep me");
+    ASSERT_TRUE(WriteWholeFile(kept, "keep me"));
     EXPECT_EQ(STATUS_SUCCESS, ExtractEntry("absent.txt", directory.c_str()));
     EXPECT_EQ("keep me", ReadWholeFile(kept));
     packageView = PackageView{};
@@ -255,7 +255,7 @@ TEST_F(Extract, DamagedAndOddEntries) {
         TestZip zip = BuildZip({r.entry});
         Use(zip);
         std::string path = directory + "\\entry.bin";
-        WriteWholeFile(path, earlier);
+        ASSERT_TRUE(WriteWholeFile(path, earlier));
         Status s = ExtractEntry("entry.bin", directory.c_str());
         if (r.failure.empty()) {
             EXPECT_EQ(STATUS_SUCCESS, s) << errorRecord.text;

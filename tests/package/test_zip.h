@@ -177,13 +177,6 @@ inline std::string ReadWholeFile(const std::string& path) {
     return out;
 }
 
-inline void WriteWholeFile(const std::string& path, const std::string& data) {
-    HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    DWORD put = 0;
-    WriteFile(f, data.data(), (DWORD)data.size(), &put, nullptr);
-    CloseHandle(f);
-}
-
 // Last-write time in UTC as "YYYY-MM-DD HH:MM:SS", "<missing>" without a file.
 inline std::string LastWriteUtc(const std::string& path) {
     WIN32_FILE_ATTRIBUTE_DATA data;

@@ -111,15 +111,6 @@ TEST(FinisherCopy, CannotBeChangedMovedOrDeletedBeforeItStarts) {
     EXPECT_NE(GetFileAttributesA(seenCopy.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
-void WriteBytes(const std::string& path, const std::string& bytes) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
-    DWORD written = 0;
-    WriteFile(file, bytes.data(), (DWORD)bytes.size(), &written, nullptr);
-    CloseHandle(file);
-    ASSERT_EQ(written, bytes.size());
-}
-
 // What is held must be the program's bytes, all of them and no more; the
 // program is read in steps of 4096 bytes.
 TEST(FinisherCopy, OnlyTheProgramsOwnBytesAreStarted) {
@@ -150,8 +141,8 @@ TEST(FinisherCopy, OnlyTheProgramsOwnBytesAreStarted) {
         SCOPED_TRACE(c.what);
         std::string program = work + "\\program.exe";
         std::string copy = work + "\\copy.exe";
-        WriteBytes(program, c.program);
-        WriteBytes(copy, c.copy);
+        ASSERT_TRUE(WriteWholeFile(program, c.program));
+        ASSERT_TRUE(WriteWholeFile(copy, c.copy));
         HANDLE held = CreateFileA(copy.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
         ASSERT_NE(held, INVALID_HANDLE_VALUE);
         Status s = CheckCopiedProgram(program.c_str(), held, copy.c_str());

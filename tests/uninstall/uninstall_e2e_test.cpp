@@ -38,15 +38,6 @@ std::string FromUnix(const char* path) {
     return windows;
 }
 
-void WriteBytes(const std::string& path, const std::string& bytes) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
-    DWORD written = 0;
-    WriteFile(file, bytes.data(), (DWORD)bytes.size(), &written, nullptr);
-    CloseHandle(file);
-    ASSERT_EQ(written, bytes.size());
-}
-
 void SetText(const std::string& key, const std::string& name, const std::string& text) {
     HKEY opened;
     ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &opened,
@@ -107,7 +98,7 @@ std::string SetupLog(const std::string& dir, const std::vector<std::string>& cre
 void InstallByHand() {
     CreateDirectoryA(ROOT.c_str(), nullptr);
     CreateDirectoryA(DIR.c_str(), nullptr);
-    WriteBytes(DIR + "\\French.dic", "bonjour\r\nmerci\r\n");
+    ASSERT_TRUE(WriteWholeFile(DIR + "\\French.dic", "bonjour\r\nmerci\r\n"));
     ASSERT_TRUE(CopyFileA(FromUnix(UNINSTALL_EXE).c_str(), (DIR + "\\Uninstall.exe").c_str(), FALSE));
     SetText(UNINSTALL, "DisplayName", "Tamberlyn's Dizedudeviro");
     SetText(UNINSTALL, "UninstallString", "\"" + DIR + "\\Uninstall.exe\" \"" + DIR + "\\install.log\"");
@@ -125,7 +116,7 @@ void InstallByHand() {
     std::string k = "key:HKLM\\" + UNINSTALL + "\\";
     std::string firstPass = k + "DisplayName\r\n" + k + "\r\nfile:" + DIR + "\\Uninstall.exe\r\nfile:" + DIR +
                             "\\French.dic\r\ndir:" + DIR + "\r\n";
-    WriteBytes(DIR + "\\install.log", InstallerLines(DIR) + firstPass);
+    ASSERT_TRUE(WriteWholeFile(DIR + "\\install.log", InstallerLines(DIR) + firstPass));
 }
 
 struct UninstallRun {
@@ -293,7 +284,7 @@ TEST_F(Uninstall, NoRemovesNothing) {
 
 TEST_F(Uninstall, AFileOfTheUserKeepsTheDirectory) {
     InstallByHand();
-    WriteBytes(DIR + "\\notes.txt", "mes notes");
+    ASSERT_TRUE(WriteWholeFile(DIR + "\\notes.txt", "mes notes"));
     UninstallRun run = RunUninstaller(UninstallString(), IDYES);
     EXPECT_EQ(run.exitCode, 2u) << run.message;
     EXPECT_TRUE(Contains(run.message, "Kept " + DIR + ": it holds 1 item")) << run.message;
@@ -311,9 +302,9 @@ TEST_F(Uninstall, AFileOfTheUserKeepsTheDirectory) {
 TEST_F(Uninstall, TamperedLogTouchesNothingElse) {
     InstallByHand();
     CreateDirectoryA(OUTSIDE.c_str(), nullptr);
-    WriteBytes(OUTSIDE + "\\French.dic", "someone else's");
-    WriteBytes(OUTSIDE + "\\Uninstall.exe", "someone else's");
-    WriteBytes(DIR + "\\victim.txt", "the user's");
+    ASSERT_TRUE(WriteWholeFile(OUTSIDE + "\\French.dic", "someone else's"));
+    ASSERT_TRUE(WriteWholeFile(OUTSIDE + "\\Uninstall.exe", "someone else's"));
+    ASSERT_TRUE(WriteWholeFile(DIR + "\\victim.txt", "the user's"));
     SetText(VICTIM_KEY, "", "keep");
     SetText(VICTIM_KEY, "Data", "keep");
     SetText(LOCATION + "\\Sub", "", "keep");
@@ -335,7 +326,7 @@ TEST_F(Uninstall, TamperedLogTouchesNothingElse) {
     for (const std::string& line : hostile) lines += line + "\r\n";
     std::string log;
     e2e::ReadWholeFile(DIR + "\\install.log", &log);
-    WriteBytes(DIR + "\\install.log", lines + log);
+    ASSERT_TRUE(WriteWholeFile(DIR + "\\install.log", lines + log));
 
     UninstallRun run = RunUninstaller(UninstallString(), IDYES);
     EXPECT_EQ(run.exitCode, 2u) << run.message;
@@ -391,11 +382,11 @@ TEST_F(Uninstall, UnusableLogRemovesNothing) {
     const std::string exe = "\"" + DIR + "\\Uninstall.exe\" ";
     const UnusableLog cases[] = {
         {"missing", [] { DeleteFileA((DIR + "\\install.log").c_str()); }, ""},
-        {"larger than 64 KiB", [] { WriteBytes(DIR + "\\install.log", std::string(70000, '\n') + InstallerLines(DIR)); }, ""},
+        {"larger than 64 KiB", [] { ASSERT_TRUE(WriteWholeFile(DIR + "\\install.log", std::string(70000, '\n') + InstallerLines(DIR))); }, ""},
         {"not beside the program",
          [] {
              CreateDirectoryA(OUTSIDE.c_str(), nullptr);
-             WriteBytes(OUTSIDE + "\\install.log", InstallerLines(DIR));
+             ASSERT_TRUE(WriteWholeFile(OUTSIDE + "\\install.log", InstallerLines(DIR)));
              DeleteFileA((DIR + "\\install.log").c_str());
          },
          exe + "\"" + OUTSIDE + "\\install.log\""},
@@ -613,7 +604,9 @@ TEST_F(SetupThenUninstall, TheMakersFolderAndKeyGoOnlyWhenTheInstallationMadeThe
         } else {
             EXPECT_EQ(log, SetupLog(DEFAULT_DIR, {DEFAULT_DIR, MAKER_FOLDER}));
         }
-        if (c.userFile) WriteBytes(MAKER_FOLDER + "\\" + c.userFile, "mes notes");
+        if (c.userFile) {
+            ASSERT_TRUE(WriteWholeFile(MAKER_FOLDER + "\\" + c.userFile, "mes notes"));
+        }
 
         UninstallRun run = RunUninstaller(UninstallString(), IDYES);
         EXPECT_EQ(run.exitCode, 0u) << run.message;
