@@ -7,6 +7,17 @@
 
 #include <string>
 
+// A path of the build machine as the program sees it under Wine (Z: maps the
+// root): /work/x/y becomes Z:\work\x\y. Other paths come back unchanged.
+inline std::string WindowsPathOf(const std::string& hostPath) {
+    if (hostPath.empty() || hostPath[0] != '/') return hostPath;
+    std::string path = "Z:" + hostPath;
+    for (char& c : path) {
+        if (c == '/') c = '\\';
+    }
+    return path;
+}
+
 inline bool FileExists(const std::string& path) {  // file or directory
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }

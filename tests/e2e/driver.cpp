@@ -343,13 +343,5 @@ bool SaveScreenshot(const std::string& path) {
 
 //--- files and registry
 
-std::string WindowsPathOf(const std::string& hostPath) {
-    if (hostPath.empty() || hostPath[0] != '/') return hostPath;
-    std::string path = "Z:" + hostPath;
-    for (char& c : path) {
-        if (c == '/') c = '\\';
-    }
-    return path;
-}
 
 }  // namespace e2e

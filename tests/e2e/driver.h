@@ -104,9 +104,6 @@ bool WaitUntil(Condition condition, DWORD timeoutMs = WAIT_MS) {
 bool SaveScreenshot(const std::string& path);
 
 //--- files and registry
-// A path of the build machine as the program sees it under Wine (Z: maps the
-// root): /work/x/y becomes Z:\work\x\y. Other paths come back unchanged.
-std::string WindowsPathOf(const std::string& hostPath);
 // The machine's files and registry (tests/common), as part of the driver's
 // vocabulary.
 using ::DeleteRegistryKey;
@@ -118,6 +115,7 @@ using ::ReadWholeFile;
 using ::RegistryKeyExists;
 using ::RegistryValueExists;
 using ::RemoveTree;
+using ::WindowsPathOf;
 
 }  // namespace e2e
 

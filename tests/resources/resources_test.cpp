@@ -8,14 +8,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "tests/common/test_files.h"
 
-std::string FromUnix(const char* path) {
-    std::string windows = std::string("Z:") + path;
-    for (char& c : windows)
-        if (c == '/') c = '\\';
-    return windows;
-}
+namespace {
 
 std::string ResourceBytes(HMODULE module, const char* name, const char* type) {
     HRSRC found = FindResourceA(module, name, type);
@@ -55,11 +50,11 @@ std::vector<std::string> FirstIconImages(const std::string& exe) {
 
 // DisplayIcon names Uninstall.exe: it shows the installer's own icon.
 TEST(Icon, TheUninstallerShowsTheInstallersIcon) {
-    std::vector<std::string> setup = FirstIconImages(FromUnix(SETUP_EXE));
+    std::vector<std::string> setup = FirstIconImages(WindowsPathOf(SETUP_EXE));
     ASSERT_EQ(setup.size(), 2u) << "32 x 32 and 16 x 16";
     EXPECT_FALSE(setup[0].empty());
     EXPECT_FALSE(setup[1].empty());
-    EXPECT_TRUE(FirstIconImages(FromUnix(UNINSTALL_EXE)) == setup);
+    EXPECT_TRUE(FirstIconImages(WindowsPathOf(UNINSTALL_EXE)) == setup);
 }
 
 // The version resource: the binary version numbers, and the texts of the
@@ -113,7 +108,7 @@ TEST(Version, BothExecutablesNameTheProductTheMakerAndTheBuildsVersion) {
     };
     for (const auto& e : executables) {
         SCOPED_TRACE(e.exe);
-        VersionInfo info = ReadVersionInfo(FromUnix(e.exe));
+        VersionInfo info = ReadVersionInfo(WindowsPathOf(e.exe));
         ASSERT_TRUE(info.found) << "no version resource";
         EXPECT_EQ(info.fixed.dwSignature, 0xFEEF04BDu);
         EXPECT_EQ(info.fixed.dwFileVersionMS, (DWORD)(numbers[0] << 16 | numbers[1]));

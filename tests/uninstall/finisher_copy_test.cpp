@@ -19,14 +19,6 @@
 
 namespace {
 
-// A path of the build tree as this Windows program sees it.
-std::string FromUnix(const char* path) {
-    std::string windows = std::string("Z:") + path;
-    for (char& c : windows)
-        if (c == '/') c = '\\';
-    return windows;
-}
-
 struct Attempt {
     const char* what;
     const char* action;  // tamper.exe's
@@ -40,7 +32,7 @@ std::string seenDirectory;
 std::vector<std::string> seenEntries;
 
 DWORD Tamper(const char* action, const std::string& path) {
-    std::string commandLine = "\"" + FromUnix(TAMPER_EXE) + "\" " + action + " \"" + path + "\"";
+    std::string commandLine = "\"" + WindowsPathOf(TAMPER_EXE) + "\" " + action + " \"" + path + "\"";
     STARTUPINFOA startup;
     ZeroMemory(&startup, sizeof startup);
     startup.cb = sizeof startup;
@@ -77,11 +69,11 @@ std::string LongPath(const std::string& path) {
 }
 
 TEST(FinisherCopy, CannotBeChangedMovedOrDeletedBeforeItStarts) {
-    std::string work = FromUnix(WORK_DIR) + "\\finisher-copy";
+    std::string work = WindowsPathOf(WORK_DIR) + "\\finisher-copy";
     RemoveTree(work);
     ASSERT_TRUE(CreateDirectoryA(work.c_str(), nullptr)) << work;
     std::string program = work + "\\Uninstall.exe";
-    ASSERT_TRUE(CopyFileA(FromUnix(UNINSTALL_EXE).c_str(), program.c_str(), FALSE));
+    ASSERT_TRUE(CopyFileA(WindowsPathOf(UNINSTALL_EXE).c_str(), program.c_str(), FALSE));
 
     attempts = {
         {"open the copy for writing", "write", false, 0},
@@ -114,7 +106,7 @@ TEST(FinisherCopy, CannotBeChangedMovedOrDeletedBeforeItStarts) {
 // What is held must be the program's bytes, all of them and no more; the
 // program is read in steps of 4096 bytes.
 TEST(FinisherCopy, OnlyTheProgramsOwnBytesAreStarted) {
-    std::string work = FromUnix(WORK_DIR) + "\\finisher-check";
+    std::string work = WindowsPathOf(WORK_DIR) + "\\finisher-check";
     RemoveTree(work);
     ASSERT_TRUE(CreateDirectoryA(work.c_str(), nullptr)) << work;
     std::string bytes;

@@ -6,14 +6,9 @@
 
 #include <string>
 
-namespace {
+#include "tests/common/test_files.h"
 
-std::string FromUnix(const char* path) {
-    std::string windows = std::string("Z:") + path;
-    for (char& c : windows)
-        if (c == '/') c = '\\';
-    return windows;
-}
+namespace {
 
 std::string ManifestOf(const std::string& exe) {
     HMODULE module = LoadLibraryExA(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
@@ -32,7 +27,7 @@ std::string ManifestOf(const std::string& exe) {
 TEST(Manifest, AsksForAdministratorRightsAndNamesTheSupportedVersions) {
     for (const char* exe : {UNINSTALL_EXE, SETUP_EXE}) {
         SCOPED_TRACE(exe);
-        std::string manifest = ManifestOf(FromUnix(exe));
+        std::string manifest = ManifestOf(WindowsPathOf(exe));
         EXPECT_NE(manifest.find("<requestedExecutionLevel level=\"requireAdministrator\" uiAccess=\"false\"/>"),
                   std::string::npos)
             << manifest;

@@ -30,14 +30,6 @@ const char* const ENTRY_VALUES[] = {
     "DisplayIcon", "DisplayVersion",  "InstallLocation", "EstimatedSize", "NoModify", "NoRepair",
 };
 
-// A path of the build tree as this Windows program sees it.
-std::string FromUnix(const char* path) {
-    std::string windows = std::string("Z:") + path;
-    for (char& c : windows)
-        if (c == '/') c = '\\';
-    return windows;
-}
-
 void SetText(const std::string& key, const std::string& name, const std::string& text) {
     HKEY opened;
     ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &opened,
@@ -99,7 +91,7 @@ void InstallByHand() {
     CreateDirectoryA(ROOT.c_str(), nullptr);
     CreateDirectoryA(DIR.c_str(), nullptr);
     ASSERT_TRUE(WriteWholeFile(DIR + "\\French.dic", "bonjour\r\nmerci\r\n"));
-    ASSERT_TRUE(CopyFileA(FromUnix(UNINSTALL_EXE).c_str(), (DIR + "\\Uninstall.exe").c_str(), FALSE));
+    ASSERT_TRUE(CopyFileA(WindowsPathOf(UNINSTALL_EXE).c_str(), (DIR + "\\Uninstall.exe").c_str(), FALSE));
     SetText(UNINSTALL, "DisplayName", "Tamberlyn's Dizedudeviro");
     SetText(UNINSTALL, "UninstallString", "\"" + DIR + "\\Uninstall.exe\" \"" + DIR + "\\install.log\"");
     SetText(UNINSTALL, "Contact", "Tamberlyn");
@@ -421,7 +413,7 @@ protected:
     }
 
     void StartSetup() {
-        ASSERT_TRUE(e2e::StartProcess("\"" + FromUnix(SETUP_EXE) + "\"", &setup));
+        ASSERT_TRUE(e2e::StartProcess("\"" + WindowsPathOf(SETUP_EXE) + "\"", &setup));
         main = e2e::WaitForTopWindow(setup.id, "Install", nullptr);
         ASSERT_TRUE(main);
     }
@@ -634,7 +626,7 @@ TEST_F(SetupThenUninstall, TheMakersFolderAndKeyGoOnlyWhenTheInstallationMadeThe
 // writes install.log, and the uninstall entry it registers removes it all.
 TEST_F(Uninstall, RemovesWhatSetupInstalled) {
     e2e::Process setup;
-    ASSERT_TRUE(e2e::StartProcess("\"" + FromUnix(SETUP_EXE) + "\"", &setup));
+    ASSERT_TRUE(e2e::StartProcess("\"" + WindowsPathOf(SETUP_EXE) + "\"", &setup));
     HWND main = e2e::WaitForTopWindow(setup.id, "Install", nullptr);
     ASSERT_TRUE(main);
     HWND page = e2e::WaitForChildWith(main, "Install", ID_PROMPT1_TEXT1);
