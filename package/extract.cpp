@@ -10,7 +10,7 @@
 
 #include "package/package.h"
 #include "sysops/files.h"
-#include "sysops/os_removal.h"
+#include "sysops/os.h"
 
 namespace {
 

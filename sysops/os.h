@@ -19,6 +19,9 @@ Status OsFindNextFile(HANDLE search, WIN32_FIND_DATAA* found, int* end);
 Status OsFindClose(HANDLE search);
 Status OsWriteFile(HANDLE file, const void* data, DWORD count, DWORD* written, OVERLAPPED* overlapped);
 Status OsCloseHandle(HANDLE handle);
+Status OsDeleteFile(const char* path);
+Status OsMoveFileEx(const char* existing, const char* target, DWORD flags);
+Status OsGetTempFileName(const char* directory, const char* prefix, UINT unique, char* name, UINT* used);
 
 //--- registry; the code is the call's own result
 Status OsRegSetValueEx(HKEY key, const char* valueName, DWORD reserved, DWORD type, const BYTE* data, DWORD size);

@@ -56,3 +56,21 @@ Status OsCloseHandle(HANDLE handle) {
     if (CloseHandle(handle)) return STATUS_SUCCESS;
     return RecordLastError("CloseHandle", nullptr);
 }
+
+Status OsDeleteFile(const char* path) {
+    if (DeleteFileA(path)) return STATUS_SUCCESS;
+    return RecordLastError("DeleteFile", "%s", path);
+}
+
+// The detail names the file that was to be replaced or made, or the moved
+// file itself when there is no target (a removal at the next start).
+Status OsMoveFileEx(const char* existing, const char* target, DWORD flags) {
+    if (MoveFileExA(existing, target, flags)) return STATUS_SUCCESS;
+    return RecordLastError("MoveFileEx", "%s", target ? target : existing);
+}
+
+Status OsGetTempFileName(const char* directory, const char* prefix, UINT unique, char* name, UINT* used) {
+    *used = GetTempFileNameA(directory, prefix, unique, name);
+    if (*used != 0) return STATUS_SUCCESS;
+    return RecordLastError("GetTempFileName", "%s", directory);
+}

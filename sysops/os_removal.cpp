@@ -1,13 +1,7 @@
-// os_removal.cpp -- wrappers of the calls the uninstaller needs, and the
-// extraction's temporary file, move and delete
+// os_removal.cpp -- wrappers of the calls only the uninstaller needs
 #include "sysops/os_removal.h"
 
 //--- files and directories
-
-Status OsDeleteFile(const char* path) {
-    if (DeleteFileA(path)) return STATUS_SUCCESS;
-    return RecordLastError("DeleteFile", "%s", path);
-}
 
 Status OsRemoveDirectory(const char* path) {
     if (RemoveDirectoryA(path)) return STATUS_SUCCESS;
@@ -36,13 +30,6 @@ Status OsGetFileSize(HANDLE file, DWORD* sizeHigh, DWORD* size) {
 Status OsCopyFile(const char* existing, const char* created, BOOL failIfExists) {
     if (CopyFileA(existing, created, failIfExists)) return STATUS_SUCCESS;
     return RecordLastError("CopyFile", "%s", created);
-}
-
-// The detail names the file that was to be replaced or made, or the moved
-// file itself when there is no target (a removal at the next start).
-Status OsMoveFileEx(const char* existing, const char* target, DWORD flags) {
-    if (MoveFileExA(existing, target, flags)) return STATUS_SUCCESS;
-    return RecordLastError("MoveFileEx", "%s", target ? target : existing);
 }
 
 //--- path names
@@ -84,12 +71,6 @@ Status OsGetTempPath(DWORD capacity, char* buffer, DWORD* length) {
     if (n >= capacity) return RecordErrorCode(ERROR_INSUFFICIENT_BUFFER, "GetTempPath", nullptr);
     *length = n;
     return STATUS_SUCCESS;
-}
-
-Status OsGetTempFileName(const char* directory, const char* prefix, UINT unique, char* name, UINT* used) {
-    *used = GetTempFileNameA(directory, prefix, unique, name);
-    if (*used != 0) return STATUS_SUCCESS;
-    return RecordLastError("GetTempFileName", "%s", directory);
 }
 
 //--- registry

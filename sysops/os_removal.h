@@ -1,9 +1,10 @@
-// os_removal.h -- wrappers of the calls the uninstaller needs: deleting files,
+// os_removal.h -- wrappers of the calls only the uninstaller needs: removing
 // directories, registry values and keys, reading a file, canonical paths,
 // its own location, a copy of itself in the temporary directory and the
-// process that waits for it; extraction uses the temporary file name, the
-// move and the delete too. Same rules as os.h: one call each, its own
-// arguments in its own order, out parameters last.
+// process that waits for it. Same rules as os.h: one call each, its own
+// arguments in its own order, out parameters last. (They lie apart from
+// os.h's so that setup.exe, which links none of them, does not import their
+// calls.)
 #ifndef SYSOPS_OS_REMOVAL_H
 #define SYSOPS_OS_REMOVAL_H
 
@@ -12,12 +13,10 @@
 #include "sysops/status.h"
 
 //--- files and directories
-Status OsDeleteFile(const char* path);
 Status OsRemoveDirectory(const char* path);
 Status OsReadFile(HANDLE file, void* buffer, DWORD count, DWORD* read, OVERLAPPED* overlapped);
 Status OsGetFileSize(HANDLE file, DWORD* sizeHigh, DWORD* size);
 Status OsCopyFile(const char* existing, const char* created, BOOL failIfExists);
-Status OsMoveFileEx(const char* existing, const char* target, DWORD flags);
 
 //--- path names; the length out is the characters stored, terminator not
 //    counted; a buffer too small is a failure with code 122
@@ -25,7 +24,6 @@ Status OsGetFullPathName(const char* path, DWORD capacity, char* buffer, char** 
 Status OsGetLongPathName(const char* path, char* buffer, DWORD capacity, DWORD* length);
 Status OsGetModuleFileName(HMODULE module, char* buffer, DWORD capacity, DWORD* length);
 Status OsGetTempPath(DWORD capacity, char* buffer, DWORD* length);
-Status OsGetTempFileName(const char* directory, const char* prefix, UINT unique, char* name, UINT* used);
 
 //--- registry; the code is the call's own result
 Status OsRegDeleteValue(HKEY key, const char* valueName);

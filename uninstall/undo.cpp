@@ -9,6 +9,7 @@
 #include "sysops/ascii_case.h"
 #include "sysops/format.h"
 #include "sysops/listing.h"
+#include "sysops/os.h"
 #include "sysops/os_removal.h"
 #include "sysops/registry.h"
 #include "uninstall/confine.h"
@@ -109,7 +110,7 @@ static void RemoveKeyIfEmpty(HKEY* key, const char* keyPath) {
 
 // "key:" names a value (the unnamed one when the path ends in a backslash);
 // the value goes, and then its key when nothing is left in it. Only the
-// installer's own paths are acted on, in the table's text.
+// installer's own paths are acted on.
 static void UndoKeyLine(const LogLine* line, UninstallState* state) {
     const char* path = InstalledRegistryPath(line->text + line->argument);
     if (!path) {
