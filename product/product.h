@@ -52,29 +52,46 @@ enum EntryValueKind : int32_t {
     ENTRY_ONE,               // REG_DWORD 1
 };
 
+// Each row names its value below the key, so that the key's path is written
+// out once in each executable: the value's registry path is
+// UNINSTALL_VALUE_PREFIX followed by the name ("" names the key itself), at
+// most ENTRY_VALUE_NAME_MAX characters.
+#define UNINSTALL_VALUE_PREFIX UNINSTALL_KEY "\\"
+constexpr uint32_t ENTRY_VALUE_NAME_MAX = 15;  // "UninstallString", "InstallLocation"
+
 struct EntryValue {
-    const char* path;  // registry path; a trailing "\" names the key itself
+    const char* name;  // value name below UNINSTALL_KEY; "" for the key itself
     int32_t kind;
     const char* text;  // for ENTRY_TEXT
 };
 
 inline constexpr EntryValue UNINSTALL_ENTRY[] = {
-    {UNINSTALL_KEY "\\", ENTRY_KEY, nullptr},
-    {UNINSTALL_KEY "\\DisplayName", ENTRY_TEXT, "Tamberlyn's Dizedudeviro"},
-    {UNINSTALL_KEY "\\UninstallString", ENTRY_UNINSTALL_STRING, nullptr},
-    {UNINSTALL_KEY "\\Contact", ENTRY_TEXT, "Tamberlyn"},
-    {UNINSTALL_KEY "\\Publisher", ENTRY_TEXT, "Tamberlyn"},
-    {UNINSTALL_KEY "\\HelpLink", ENTRY_HELP_LINK, nullptr},
-    {UNINSTALL_KEY "\\URLInfoAbout", ENTRY_URL_INFO_ABOUT, nullptr},
+    {"", ENTRY_KEY, nullptr},
+    {"DisplayName", ENTRY_TEXT, "Tamberlyn's Dizedudeviro"},
+    {"UninstallString", ENTRY_UNINSTALL_STRING, nullptr},
+    {"Contact", ENTRY_TEXT, "Tamberlyn"},
+    {"Publisher", ENTRY_TEXT, "Tamberlyn"},
+    {"HelpLink", ENTRY_HELP_LINK, nullptr},
+    {"URLInfoAbout", ENTRY_URL_INFO_ABOUT, nullptr},
     // What the system's list of programs shows beside the name: the icon,
     // version, place and size, and no Modify or Repair, which this
     // installer cannot do.
-    {UNINSTALL_KEY "\\DisplayIcon", ENTRY_ICON, nullptr},
-    {UNINSTALL_KEY "\\DisplayVersion", ENTRY_VERSION, nullptr},
-    {UNINSTALL_KEY "\\InstallLocation", ENTRY_INSTALL_DIR, nullptr},
-    {UNINSTALL_KEY "\\EstimatedSize", ENTRY_SIZE, nullptr},
-    {UNINSTALL_KEY "\\NoModify", ENTRY_ONE, nullptr},
-    {UNINSTALL_KEY "\\NoRepair", ENTRY_ONE, nullptr},
+    {"DisplayIcon", ENTRY_ICON, nullptr},
+    {"DisplayVersion", ENTRY_VERSION, nullptr},
+    {"InstallLocation", ENTRY_INSTALL_DIR, nullptr},
+    {"EstimatedSize", ENTRY_SIZE, nullptr},
+    {"NoModify", ENTRY_ONE, nullptr},
+    {"NoRepair", ENTRY_ONE, nullptr},
 };
+
+constexpr bool EntryValueNamesFit() {
+    for (const EntryValue& value : UNINSTALL_ENTRY) {
+        uint32_t length = 0;
+        while (value.name[length] != '\0') length++;
+        if (length > ENTRY_VALUE_NAME_MAX) return false;
+    }
+    return true;
+}
+static_assert(EntryValueNamesFit(), "a value name of the uninstall entry is longer than ENTRY_VALUE_NAME_MAX");
 
 #endif

@@ -14,6 +14,7 @@
 #include "shell/install_path.h"
 #include "shell/pages.h"
 #include "sysops/files.h"
+#include "sysops/format.h"
 #include "sysops/install_record.h"
 #include "sysops/registry.h"
 #include "sysops/shell_folder.h"
@@ -85,37 +86,39 @@ static Status WriteEntryNumber(Status status, const char* path, uint32_t value) 
 // it succeeded.
 static Status WriteUninstallEntry(Status status, const char* installPath, const char* uninstallString) {
     for (const EntryValue& value : UNINSTALL_ENTRY) {
+        char path[sizeof UNINSTALL_VALUE_PREFIX + ENTRY_VALUE_NAME_MAX];
+        FormatText(path, sizeof path, UNINSTALL_VALUE_PREFIX "%s", value.name);
         switch (value.kind) {
         case ENTRY_KEY:
-            status = WriteEntryValue(status, value.path, nullptr);
+            status = WriteEntryValue(status, path, nullptr);
             break;
         case ENTRY_TEXT:
-            status = WriteEntryValue(status, value.path, value.text);
+            status = WriteEntryValue(status, path, value.text);
             break;
         case ENTRY_UNINSTALL_STRING:
-            status = WriteEntryValue(status, value.path, uninstallString);
+            status = WriteEntryValue(status, path, uninstallString);
             break;
         case ENTRY_HELP_LINK:
-            status = WriteEntryValue(status, value.path, HELP_LINK);
+            status = WriteEntryValue(status, path, HELP_LINK);
             break;
         case ENTRY_URL_INFO_ABOUT:
-            status = WriteEntryValue(status, value.path, URL_INFO_ABOUT);
+            status = WriteEntryValue(status, path, URL_INFO_ABOUT);
             break;
         case ENTRY_VERSION:
-            status = WriteEntryValue(status, value.path, PRODUCT_VERSION);
+            status = WriteEntryValue(status, path, PRODUCT_VERSION);
             break;
         case ENTRY_ICON:
             if (status == STATUS_SUCCESS)
-                status = WriteRegistryValue(value.path, "%s\\%s,0", installPath, UNINSTALLER_ENTRY);
+                status = WriteRegistryValue(path, "%s\\%s,0", installPath, UNINSTALLER_ENTRY);
             break;
         case ENTRY_INSTALL_DIR:
-            status = WriteEntryValue(status, value.path, installPath);
+            status = WriteEntryValue(status, path, installPath);
             break;
         case ENTRY_SIZE:
-            status = WriteEntryNumber(status, value.path, InstalledSizeKib());
+            status = WriteEntryNumber(status, path, InstalledSizeKib());
             break;
         case ENTRY_ONE:
-            status = WriteEntryNumber(status, value.path, 1);
+            status = WriteEntryNumber(status, path, 1);
             break;
         }
     }

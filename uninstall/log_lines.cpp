@@ -111,13 +111,15 @@ const char* NextArgument(const char* commandLine, char* argument, size_t capacit
     return p;
 }
 
-// The table's own text for a path the installation writes, or nullptr: the
-// install location and the values of the uninstall entry. The installer
-// writes these paths as constants, so they are compared exactly.
+// The path itself when the installation writes it, or nullptr: the install
+// location and the values of the uninstall entry. The installer writes these
+// paths from constants, so they are compared exactly.
 const char* InstalledRegistryPath(const char* path) {
-    if (strcmp(path, INSTALL_LOCATION) == 0) return INSTALL_LOCATION;
+    if (strcmp(path, INSTALL_LOCATION) == 0) return path;
+    constexpr size_t prefixLength = sizeof UNINSTALL_VALUE_PREFIX - 1;
+    if (strncmp(path, UNINSTALL_VALUE_PREFIX, prefixLength) != 0) return nullptr;
     for (const EntryValue& value : UNINSTALL_ENTRY)
-        if (strcmp(path, value.path) == 0) return value.path;
+        if (strcmp(path + prefixLength, value.name) == 0) return path;
     return nullptr;
 }
 

@@ -121,10 +121,11 @@ inline void ExpectInstalled(const ExpectedInstall& expected) {
     for (const auto& value : numbers) lines.push_back(LOG_KEY + uninstallPath + value.name);
     // Every value of the install's table is one that this check knows.
     for (const EntryValue& value : UNINSTALL_ENTRY) {
-        bool known = value.path == uninstallPath;
-        for (const auto& text : texts) known = known || value.path == uninstallPath + text.name;
-        for (const auto& number : numbers) known = known || value.path == uninstallPath + number.name;
-        EXPECT_TRUE(known) << value.path << " is written but not checked here";
+        const std::string path = uninstallPath + value.name;
+        bool known = path == uninstallPath;
+        for (const auto& text : texts) known = known || path == uninstallPath + text.name;
+        for (const auto& number : numbers) known = known || path == uninstallPath + number.name;
+        EXPECT_TRUE(known) << path << " is written but not checked here";
     }
     for (const std::string& line : lines) {
         EXPECT_NE(("\r\n" + log).find("\r\n" + line + "\r\n"), std::string::npos) << "install.log lacks " << line;
