@@ -37,10 +37,11 @@ Status ResizeBlock(void** block, int32_t size) {
 // the need reaches its size and shrinks when it is more than a granule larger.
 // The new size is the smallest multiple of the granularity above the need.
 // The sums are taken in 64 bits so that a need near the top of the signed
-// range is refused instead of wrapping into a small block.
+// range is refused instead of wrapping into a small block; the quotient of
+// two 32-bit numbers, the divisor positive, fits 32 bits.
 Status EnsureBlockSize(void** block, int32_t needed, int32_t granularity) {
     if (granularity <= 0) return RecordErrorCode(ERROR_INVALID_PARAMETER, "EnsureBlockSize", "%d", granularity);
-    int64_t wanted = ((int64_t)needed / granularity + 1) * granularity;
+    int64_t wanted = ((int64_t)(needed / granularity) + 1) * granularity;
     if (wanted < granularity) wanted = granularity;
     if (wanted > INT32_MAX) return RecordErrorCode(ERROR_NOT_ENOUGH_MEMORY, "HeapReAlloc", "%d", needed);
     // A first block is one granule; only a need of a granule or more, which
