@@ -14,7 +14,12 @@
 
 namespace {
 
-constexpr uint32_t CHUNK_SIZE = 32768;
+// The output chunk, on the stack (of the 2 MiB the executable reserves).
+// inflate copies the last 32 KiB of its output into its window at the end
+// of every call, all of it when the chunk is no larger than the window; with
+// a chunk eight times the window that copy is a small part of the work, and
+// the sums and writes come in fewer, larger steps.
+constexpr uint32_t CHUNK_SIZE = 256 * 1024;
 constexpr int RAW_DEFLATE_WINDOW_BITS = -15;  // 32 KiB window, no zlib or gzip wrapper
 
 // Stored data go out in steps of this size, each summed just before it is
