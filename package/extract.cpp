@@ -8,6 +8,7 @@
 #include <string.h>
 #include <zlib.h>
 
+#include "package/checksum.h"
 #include "package/package.h"
 #include "sysops/files.h"
 #include "sysops/os.h"
@@ -30,7 +31,7 @@ constexpr uint32_t STORED_STEP = 1u << 20;
 Status WriteStoredToFile(HANDLE file, const uint8_t* data, uint32_t size, uint32_t* crc) {
     while (size != 0) {
         uint32_t step = size < STORED_STEP ? size : STORED_STEP;
-        *crc = (uint32_t)crc32(*crc, data, step);
+        *crc = UpdateCrc32(*crc, data, step);
         Status s = WriteAll(file, data, step);
         if (s != STATUS_SUCCESS) return s;
         data += step;
@@ -68,7 +69,7 @@ Status InflateToFile(HANDLE file, const uint8_t* data, const LocalHeader* header
                     *produced = header->uncompressedSize + 1;  // more than declared; nothing of it written
                     break;
                 }
-                *crc = (uint32_t)crc32(*crc, chunk, step);
+                *crc = UpdateCrc32(*crc, chunk, step);
                 *produced += step;
                 s = WriteAll(file, chunk, step);
             } else {
@@ -88,7 +89,7 @@ Status InflateToFile(HANDLE file, const uint8_t* data, const LocalHeader* header
 // entry the declared uncompressed size. A mismatch is ERROR_CRC, named with
 // the file's path.
 Status WriteEntryData(HANDLE file, const uint8_t* data, const LocalHeader* header, const char* path) {
-    uint32_t crc = (uint32_t)crc32(0L, Z_NULL, 0);
+    uint32_t crc = 0;  // the CRC-32 of no bytes
     uint32_t produced = header->uncompressedSize;
     Status s;
     if (header->method == 0) {
