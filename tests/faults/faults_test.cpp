@@ -136,25 +136,25 @@ protected:
         ASSERT_TRUE(WaitForGone(window)) << "button " << id << " left its page open";
     }
 
-    void ToDirectoryPage() {
+    // Welcome, then Agree on the Licence page.
+    void PastLicencePage() {
         HWND welcome = Page(ID_PROMPT1_TEXT1);
         ASSERT_NE(welcome, nullptr) << "no Welcome page";
         ASSERT_NO_FATAL_FAILURE(Press(welcome, IDOK));
         HWND licence = Page(ID_LICENCE_AGREE);
         ASSERT_NE(licence, nullptr) << "no Licence page";
         ASSERT_NO_FATAL_FAILURE(Press(licence, ID_LICENCE_AGREE));
+    }
+
+    void ToDirectoryPage() {
+        ASSERT_NO_FATAL_FAILURE(PastLicencePage());
         page = Page(ID_DIRECTORY_PATH);
         ASSERT_NE(page, nullptr) << "no Directory page";
     }
 
     // An earlier installation is recorded: the Directory page is left out.
     void ToReadyPageInstalledBefore() {
-        HWND welcome = Page(ID_PROMPT1_TEXT1);
-        ASSERT_NE(welcome, nullptr) << "no Welcome page";
-        ASSERT_NO_FATAL_FAILURE(Press(welcome, IDOK));
-        HWND licence = Page(ID_LICENCE_AGREE);
-        ASSERT_NE(licence, nullptr) << "no Licence page";
-        ASSERT_NO_FATAL_FAILURE(Press(licence, ID_LICENCE_AGREE));
+        ASSERT_NO_FATAL_FAILURE(PastLicencePage());
         ASSERT_NO_FATAL_FAILURE(ExpectReadyPage());
     }
 
