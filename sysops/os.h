@@ -22,6 +22,7 @@ Status OsCloseHandle(HANDLE handle);
 Status OsDeleteFile(const char* path);
 Status OsMoveFileEx(const char* existing, const char* target, DWORD flags);
 Status OsGetTempFileName(const char* directory, const char* prefix, UINT unique, char* name, UINT* used);
+Status OsFlushFileBuffers(HANDLE file);
 
 //--- registry; the code is the call's own result
 Status OsRegSetValueEx(HKEY key, const char* valueName, DWORD reserved, DWORD type, const BYTE* data, DWORD size);
@@ -30,6 +31,7 @@ Status OsRegCreateKeyEx(HKEY key, const char* subKey, DWORD reserved, char* keyC
                         LPSECURITY_ATTRIBUTES security, HKEY* result, DWORD* disposition);
 Status OsRegOpenKeyEx(HKEY key, const char* subKey, DWORD options, REGSAM access, HKEY* result);
 Status OsRegQueryValueEx(HKEY key, const char* valueName, DWORD* reserved, DWORD* type, BYTE* data, DWORD* size);
+Status OsRegFlushKey(HKEY key);
 
 //--- resources of a module
 Status OsFindResource(HMODULE module, const char* name, const char* type, HRSRC* resource);

@@ -74,3 +74,8 @@ Status OsGetTempFileName(const char* directory, const char* prefix, UINT unique,
     if (*used != 0) return STATUS_SUCCESS;
     return RecordLastError("GetTempFileName", "%s", directory);
 }
+
+Status OsFlushFileBuffers(HANDLE file) {
+    if (FlushFileBuffers(file)) return STATUS_SUCCESS;
+    return RecordLastError("FlushFileBuffers", nullptr);
+}

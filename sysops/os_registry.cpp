@@ -32,3 +32,9 @@ Status OsRegQueryValueEx(HKEY key, const char* valueName, DWORD* reserved, DWORD
     if (code == ERROR_SUCCESS) return STATUS_SUCCESS;
     return RecordErrorCode(code, "RegQueryValueEx", "%s", valueName);
 }
+
+Status OsRegFlushKey(HKEY key) {
+    LONG code = RegFlushKey(key);
+    if (code == ERROR_SUCCESS) return STATUS_SUCCESS;
+    return RecordErrorCode(code, "RegFlushKey", nullptr);
+}
