@@ -11,6 +11,7 @@
 #include "package/checksum.h"
 #include "package/package.h"
 #include "sysops/files.h"
+#include "sysops/format.h"
 #include "sysops/os.h"
 
 namespace {
@@ -144,13 +145,16 @@ void DeleteTemporary(const char* temporary) {
 }  // namespace
 
 // Writes the entry whose local header is at entry to the file at path. The
-// bytes go to a temporary file in the same directory, which is checked,
-// stamped and closed, then moved over the target in one step: a failure at
-// any point before the move leaves an earlier file at path as it was, and
-// the temporary file is deleted. No local header there is success with
-// nothing written. An entry whose header or data would reach past the
+// bytes go to a temporary file in the same directory (the named one, or a
+// new one that GetTempFileName makes when none is named), which is checked,
+// stamped, flushed to the disk and closed, then moved over the target in one
+// step: a failure at any point before the move leaves an earlier file at
+// path as it was, and the temporary file is deleted. Flushing first matters
+// for a loss of power: the move is a rename, which the file system may put
+// on disk before the data it points to. No local header there is success
+// with nothing written. An entry whose header or data would reach past the
 // package's end is refused before any file is made.
-Status WriteEntryFile(const uint8_t* entry, const char* path) {
+static Status WriteEntryFileThrough(const uint8_t* entry, const char* path, const char* named) {
     LocalHeader header;
     const uint8_t* data;
     uint32_t length;
@@ -160,13 +164,19 @@ Status WriteEntryFile(const uint8_t* entry, const char* path) {
         return RecordErrorText(0, "The package entry reaches past the end of the package (%s)", path);
 
     char temporary[PATH_SIZE];
-    Status s = CreateTemporaryBeside(path, temporary);
+    Status s = STATUS_SUCCESS;
+    if (named) {
+        CopyText(temporary, sizeof temporary, named);
+    } else {
+        s = CreateTemporaryBeside(path, temporary);
+    }
     if (s != STATUS_SUCCESS) return s;
     HANDLE file;
     s = OpenFileByMode(temporary, 'w', &file);
     if (s == STATUS_SUCCESS) {
         s = WriteEntryData(file, data, &header, path);
         if (s == STATUS_SUCCESS) StampEntryTime(file, &header);
+        if (s == STATUS_SUCCESS) s = OsFlushFileBuffers(file);
         s = CloseFileKeepingStatus(file, s);
     }
     if (s == STATUS_SUCCESS) s = OsMoveFileEx(temporary, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
@@ -174,20 +184,41 @@ Status WriteEntryFile(const uint8_t* entry, const char* path) {
     return s;
 }
 
-// Writes the named entry into the directory, as a file of the name the caller
-// gave. An entry that the package does not hold is success with nothing
-// written. The joined path must fit in MAX_PATH; a longer one is refused
-// rather than cut into another path.
-Status ExtractEntry(const char* entryName, const char* directory) {
-    const uint8_t* entry = FindPackageEntry(entryName, nullptr, nullptr, nullptr);
-    if (!entry) return STATUS_SUCCESS;
+Status WriteEntryFile(const uint8_t* entry, const char* path) {
+    return WriteEntryFileThrough(entry, path, nullptr);
+}
+
+// Joins directory, a backslash and name into path (PATH_SIZE); a result that
+// does not fit is refused rather than cut into another path.
+static Status JoinEntryPath(const char* directory, const char* name, char* path) {
     size_t directoryLength = strlen(directory);
-    size_t nameLength = strlen(entryName);
+    size_t nameLength = strlen(name);
     if (directoryLength + 1 + nameLength > PATH_SIZE - 1)
-        return RecordErrorCode(ERROR_FILENAME_EXCED_RANGE, "ExtractEntry", "%s\\%s", directory, entryName);
-    char path[PATH_SIZE];
+        return RecordErrorCode(ERROR_FILENAME_EXCED_RANGE, "ExtractEntry", "%s\\%s", directory, name);
     memcpy(path, directory, directoryLength);
     path[directoryLength] = '\\';
-    memcpy(path + directoryLength + 1, entryName, nameLength + 1);
-    return WriteEntryFile(entry, path);
+    memcpy(path + directoryLength + 1, name, nameLength + 1);
+    return STATUS_SUCCESS;
+}
+
+// Writes the named entry into the directory, as a file of the name the caller
+// gave, through the temporary file of the given name in that directory (a
+// new one of GetTempFileName's when temporaryName is null). An entry that
+// the package does not hold is success with nothing written. The joined
+// paths must fit in MAX_PATH; a longer one is refused rather than cut into
+// another path.
+Status ExtractEntryThrough(const char* entryName, const char* directory, const char* temporaryName) {
+    const uint8_t* entry = FindPackageEntry(entryName, nullptr, nullptr, nullptr);
+    if (!entry) return STATUS_SUCCESS;
+    char path[PATH_SIZE];
+    Status s = JoinEntryPath(directory, entryName, path);
+    if (s != STATUS_SUCCESS || !temporaryName) return s == STATUS_SUCCESS ? WriteEntryFile(entry, path) : s;
+    char temporary[PATH_SIZE];
+    s = JoinEntryPath(directory, temporaryName, temporary);
+    if (s != STATUS_SUCCESS) return s;
+    return WriteEntryFileThrough(entry, path, temporary);
+}
+
+Status ExtractEntry(const char* entryName, const char* directory) {
+    return ExtractEntryThrough(entryName, directory, nullptr);
 }

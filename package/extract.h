@@ -7,6 +7,7 @@
 #include "sysops/status.h"
 
 Status ExtractEntry(const char* entryName, const char* directory);
+Status ExtractEntryThrough(const char* entryName, const char* directory, const char* temporaryName);
 Status WriteEntryFile(const uint8_t* entry, const char* path);
 
 #endif

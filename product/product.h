@@ -22,6 +22,10 @@
 // The install location is the unnamed value of its key.
 #define INSTALL_LOCATION LOCATION_KEY "\\"
 
+//--- the lock that lets one setup or uninstall run at a time, on the whole
+//    machine (all sessions): a named mutex
+#define RUN_LOCK_NAME "Global\\TamberlynDizedudeviroSetup"
+
 //--- files
 // The default install directory is this below the Program Files folder,
 // inside the maker's folder.
@@ -30,6 +34,19 @@
 #define DICTIONARY_NAME "French.dic"
 #define UNINSTALLER_NAME "Uninstall.exe"
 #define INSTALL_LOG_NAME "install.log"
+// Each file is written under a temporary name in the install directory and
+// moved over its target when whole and on disk. The names are fixed, so that
+// install.log can name them before they exist, and a run that is killed
+// leaves none that the next run does not overwrite or the uninstaller does
+// not remove.
+#define DICTIONARY_TEMP_NAME "Set0001.tmp"
+#define UNINSTALLER_TEMP_NAME "Set0002.tmp"
+#define INSTALL_LOG_TEMP_NAME "Set0003.tmp"
+// Before install.log can exist, the directories a run is about to create
+// are named in this journal in the temporary directory; the run removes it
+// once install.log names them, and the next run takes up what a killed one
+// left in it.
+#define SETUP_JOURNAL_NAME "DizedudeviroSetup.log"
 
 //--- the kinds of install.log lines, each followed by its path
 #define LOG_DIR "dir:"          // the install directory

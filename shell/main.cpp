@@ -9,6 +9,7 @@
 #include "sysops/dll_search.h"
 #include "sysops/format.h"
 #include "sysops/os.h"
+#include "sysops/run_lock.h"
 #include "sysops/shell_folder.h"
 
 // A package that lacks what the install needs would install a part of the
@@ -25,6 +26,15 @@ static void ReportDamagedSetup() {
 
 int WINAPI WinMain(HINSTANCE thisInstance, HINSTANCE previousInstance, LPSTR commandLine, int showCommand) {
     RestrictDllSearch();  // first: everything after it may load a DLL
+    // One setup or uninstall at a time: a second one would write into the
+    // same folder, registry keys and install.log as the first. A lock that
+    // cannot be made at all is no proof that nobody else runs, so it stops
+    // the program too.
+    int taken = 0;
+    if (TakeRunLock(&taken) != STATUS_SUCCESS || !taken) {
+        MessageBoxA(nullptr, RUN_LOCK_BUSY_TEXT, "Install", MB_OK | MB_ICONSTOP);
+        return 2;
+    }
     (void)previousInstance;
     (void)commandLine;  // the program takes no options
     instance = thisInstance;

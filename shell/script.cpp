@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <initializer_list>
+
 #include "package/check.h"
 #include "package/extract.h"
 #include "package/package.h"
@@ -125,48 +127,101 @@ static Status WriteUninstallEntry(Status status, const char* installPath, const 
     return status;
 }
 
-static Status ExtractAndRecord(Status status, const char* entryName, const char* installPath) {
+// Writes the entry through its temporary file of the fixed name, which the
+// log named before.
+static Status ExtractInstalled(Status status, const char* entryName, const char* temporaryName,
+                               const char* installPath) {
     if (status != STATUS_SUCCESS) return status;
-    status = ExtractEntry(entryName, installPath);
-    if (status == STATUS_SUCCESS) status = AppendInstallRecord(LOG_FILE "%s\\%s", installPath, entryName);
-    return status;
+    return ExtractEntryThrough(entryName, installPath, temporaryName);
 }
 
-// The maker's key, which holds the install location, is made on its own
-// first, so that the system says whether it was new: only a key that this
-// process made is the installation's to remove. Like the directories, it is
-// recorded by every run that finds it made, not only by the run that made it.
+// The maker's key, which holds the install location, is made on its own, so
+// that the system says whether it was new: only a key that this process
+// made is the installation's to remove. The log names it before it is made,
+// whenever it is not there yet; a key that appeared in between is still
+// removed only when nothing is left in it.
 static Status CreateMakerKey(Status status) {
     if (status != STATUS_SUCCESS) return status;
     int created = 0;
     status = CreateRegistryKey(MAKER_KEY "\\", &created);
     if (status == STATUS_SUCCESS && created) status = NoteCreated(LOG_NEW_KEY "%s", MAKER_KEY);
-    if (status == STATUS_SUCCESS) status = AppendIfCreated(LOG_NEW_KEY "%s", MAKER_KEY);
     return status;
 }
 
-// The install group: every step runs only while the ones before it succeeded,
-// and nothing done before a failure is undone. A Retry runs the whole group
-// again, so each step must be harmless to repeat. The record starts empty on
-// every run: install.log names what the run that succeeds did, at its path,
-// once, and not what an earlier attempt did there or elsewhere.
+static Status AppendIfOk(Status status, const char* format, const char* a, const char* b) {
+    if (status != STATUS_SUCCESS) return status;
+    return AppendInstallRecord(format, a, b);
+}
+
+/* The record of everything this run has written or may write, put on disk
+   before the first file or registry value: the folders it created (or an
+   earlier run of the installation did), the install directory, both files
+   and their temporary files, install.log's own temporary file, the maker's
+   key when it is not there yet, every value of the uninstall entry and the
+   install location. The uninstaller takes an item that is not there as
+   removed, so naming one that the run never reached costs nothing, while an
+   item written and not named would stay behind for good. */
+static Status RecordInstallRun(const char* installPath) {
+    if (!KeyExists(MAKER_KEY)) {
+        Status s = NoteCreated(LOG_NEW_KEY "%s", MAKER_KEY);
+        if (s != STATUS_SUCCESS) return s;
+    }
+    Status status = RecordCreatedDirectories(installPath);
+    status = AppendIfOk(status, LOG_DIR "%s%s", installPath, "");
+    for (const char* name : {DICTIONARY_ENTRY, UNINSTALLER_ENTRY, DICTIONARY_TEMP_NAME, UNINSTALLER_TEMP_NAME,
+                             INSTALL_LOG_TEMP_NAME})
+        status = AppendIfOk(status, LOG_FILE "%s\\%s", installPath, name);
+    if (status == STATUS_SUCCESS) status = AppendIfCreated(LOG_NEW_KEY "%s", MAKER_KEY);
+    for (const EntryValue& value : UNINSTALL_ENTRY)
+        status = AppendIfOk(status, LOG_KEY "%s%s", UNINSTALL_VALUE_PREFIX, value.name);
+    return AppendIfOk(status, LOG_KEY "%s%s", INSTALL_LOCATION, "");
+}
+
+static Status FlushKey(Status status, const char* keyPath) {
+    if (status != STATUS_SUCCESS) return status;
+    return FlushKeyByPath(keyPath);
+}
+
+/* The install group: every step runs only while the ones before it
+   succeeded, and nothing done before a failure is undone. A Retry runs the
+   whole group again, so each step must be harmless to repeat. The record
+   starts empty on every run: install.log names what this run may do, at its
+   path, once, and what earlier runs of the installation made there (the
+   folders and the maker's key they created), not what an attempt elsewhere
+   did.
+
+   The order keeps every moment of the run one that the next run or the
+   uninstaller can finish or undo, whenever the process is killed or the
+   power fails:
+     1. the journal names the folders about to be created, which install.log
+        cannot do before its directory exists;
+     2. the folders are created;
+     3. install.log is replaced by the record of everything the run may
+        write (RecordInstallRun), flushed;
+     4. the files, each through its temporary file, flushed and moved over
+        its target;
+     5. the maker's key, the uninstall entry and the install location, last,
+        and flushed: the entry appears only once its uninstaller and the log
+        it reads are on disk;
+     6. the journal goes. */
 static Status RunInstallSteps(const char* installPath) {
     ClearInstallRecord();
     char uninstallString[REGISTRY_VALUE_SIZE];
     Status status = CheckInstallPath(installPath);
     if (status == STATUS_SUCCESS) status = ComposeUninstallString(installPath, uninstallString, sizeof uninstallString);
-    if (status == STATUS_SUCCESS) {
-        status = CreateDirectoryChain(installPath, 1);
-        if (status == STATUS_SUCCESS) status = RecordCreatedDirectories(installPath);
-        if (status == STATUS_SUCCESS) status = AppendInstallRecord(LOG_DIR "%s", installPath);
-    }
-    status = ExtractAndRecord(status, DICTIONARY_ENTRY, installPath);
-    status = ExtractAndRecord(status, UNINSTALLER_ENTRY, installPath);
-    status = WriteUninstallEntry(status, installPath, uninstallString);
+    if (status == STATUS_SUCCESS) status = TakeUpEarlierRecord(installPath);
+    if (status == STATUS_SUCCESS) status = WriteDirectoryJournal(installPath);
+    if (status == STATUS_SUCCESS) status = CreateDirectoryChain(installPath, 1);
+    if (status == STATUS_SUCCESS) status = RecordInstallRun(installPath);
+    if (status == STATUS_SUCCESS) status = CommitInstallLog(installPath);
+    status = ExtractInstalled(status, DICTIONARY_ENTRY, DICTIONARY_TEMP_NAME, installPath);
+    status = ExtractInstalled(status, UNINSTALLER_ENTRY, UNINSTALLER_TEMP_NAME, installPath);
     status = CreateMakerKey(status);
+    status = WriteUninstallEntry(status, installPath, uninstallString);
+    status = FlushKey(status, UNINSTALL_KEY);
     status = WriteEntryValue(status, INSTALL_LOCATION, installPath);
-    // Last, so that the log names everything the steps above did.
-    if (status == STATUS_SUCCESS) status = WriteInstallLog(installPath);
+    status = FlushKey(status, LOCATION_KEY);
+    if (status == STATUS_SUCCESS) RemoveDirectoryJournal();
     return status;
 }
 

@@ -23,6 +23,12 @@ Status OsDeleteFile(const char* path);
 Status OsMoveFileEx(const char* existing, const char* target, DWORD flags);
 Status OsGetTempFileName(const char* directory, const char* prefix, UINT unique, char* name, UINT* used);
 Status OsFlushFileBuffers(HANDLE file);
+Status OsRemoveDirectory(const char* path);
+Status OsReadFile(HANDLE file, void* buffer, DWORD count, DWORD* read, OVERLAPPED* overlapped);
+Status OsGetFileSize(HANDLE file, DWORD* sizeHigh, DWORD* size);
+// The length out is the characters stored, terminator not counted; a
+// buffer too small is a failure with code 122.
+Status OsGetTempPath(DWORD capacity, char* buffer, DWORD* length);
 
 //--- registry; the code is the call's own result
 Status OsRegSetValueEx(HKEY key, const char* valueName, DWORD reserved, DWORD type, const BYTE* data, DWORD size);
@@ -32,6 +38,15 @@ Status OsRegCreateKeyEx(HKEY key, const char* subKey, DWORD reserved, char* keyC
 Status OsRegOpenKeyEx(HKEY key, const char* subKey, DWORD options, REGSAM access, HKEY* result);
 Status OsRegQueryValueEx(HKEY key, const char* valueName, DWORD* reserved, DWORD* type, BYTE* data, DWORD* size);
 Status OsRegFlushKey(HKEY key);
+
+//--- synchronisation; a wait's result (WAIT_OBJECT_0, WAIT_ABANDONED,
+//    WAIT_TIMEOUT) is an out parameter, only WAIT_FAILED a failure
+Status OsCreateMutex(LPSECURITY_ATTRIBUTES security, BOOL owned, const char* name, HANDLE* mutex);
+Status OsCreateEvent(LPSECURITY_ATTRIBUTES security, BOOL manualReset, BOOL signalled, const char* name,
+                     HANDLE* event);
+Status OsWaitForSingleObject(HANDLE handle, DWORD milliseconds, DWORD* result);
+Status OsWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL all, DWORD milliseconds, DWORD* result);
+Status OsSignalObjectAndWait(HANDLE signalled, HANDLE awaited, DWORD milliseconds, BOOL alertable, DWORD* result);
 
 //--- resources of a module
 Status OsFindResource(HMODULE module, const char* name, const char* type, HRSRC* resource);

@@ -79,3 +79,36 @@ Status OsFlushFileBuffers(HANDLE file) {
     if (FlushFileBuffers(file)) return STATUS_SUCCESS;
     return RecordLastError("FlushFileBuffers", nullptr);
 }
+
+Status OsRemoveDirectory(const char* path) {
+    if (RemoveDirectoryA(path)) return STATUS_SUCCESS;
+    return RecordLastError("RemoveDirectory", "%s", path);
+}
+
+Status OsReadFile(HANDLE file, void* buffer, DWORD count, DWORD* read, OVERLAPPED* overlapped) {
+    if (ReadFile(file, buffer, count, read, overlapped)) return STATUS_SUCCESS;
+    return RecordLastError("ReadFile", nullptr);
+}
+
+// INVALID_FILE_SIZE is also the low half of a real size, so only a last
+// error makes it a failure.
+Status OsGetFileSize(HANDLE file, DWORD* sizeHigh, DWORD* size) {
+    SetLastError(0);
+    DWORD low = GetFileSize(file, sizeHigh);
+    if (low != INVALID_FILE_SIZE) {
+        *size = low;
+        return STATUS_SUCCESS;
+    }
+    Status s = RecordLastError("GetFileSize", nullptr);
+    if (s == STATUS_SUCCESS) *size = low;
+    return s;
+}
+
+Status OsGetTempPath(DWORD capacity, char* buffer, DWORD* length) {
+    DWORD n = GetTempPathA(capacity, buffer);
+    *length = 0;
+    if (n == 0) return RecordLastError("GetTempPath", nullptr);
+    if (n >= capacity) return RecordErrorCode(ERROR_INSUFFICIENT_BUFFER, "GetTempPath", nullptr);
+    *length = n;
+    return STATUS_SUCCESS;
+}

@@ -3,29 +3,8 @@
 
 //--- files and directories
 
-Status OsRemoveDirectory(const char* path) {
-    if (RemoveDirectoryA(path)) return STATUS_SUCCESS;
-    return RecordLastError("RemoveDirectory", "%s", path);
-}
 
-Status OsReadFile(HANDLE file, void* buffer, DWORD count, DWORD* read, OVERLAPPED* overlapped) {
-    if (ReadFile(file, buffer, count, read, overlapped)) return STATUS_SUCCESS;
-    return RecordLastError("ReadFile", nullptr);
-}
 
-// INVALID_FILE_SIZE is also the low half of a real size, so only a last
-// error makes it a failure.
-Status OsGetFileSize(HANDLE file, DWORD* sizeHigh, DWORD* size) {
-    SetLastError(0);
-    DWORD low = GetFileSize(file, sizeHigh);
-    if (low != INVALID_FILE_SIZE) {
-        *size = low;
-        return STATUS_SUCCESS;
-    }
-    Status s = RecordLastError("GetFileSize", nullptr);
-    if (s == STATUS_SUCCESS) *size = low;
-    return s;
-}
 
 Status OsCopyFile(const char* existing, const char* created, BOOL failIfExists) {
     if (CopyFileA(existing, created, failIfExists)) return STATUS_SUCCESS;
@@ -64,14 +43,6 @@ Status OsGetModuleFileName(HMODULE module, char* buffer, DWORD capacity, DWORD* 
     return STATUS_SUCCESS;
 }
 
-Status OsGetTempPath(DWORD capacity, char* buffer, DWORD* length) {
-    DWORD n = GetTempPathA(capacity, buffer);
-    *length = 0;
-    if (n == 0) return RecordLastError("GetTempPath", nullptr);
-    if (n >= capacity) return RecordErrorCode(ERROR_INSUFFICIENT_BUFFER, "GetTempPath", nullptr);
-    *length = n;
-    return STATUS_SUCCESS;
-}
 
 //--- registry
 
@@ -114,8 +85,15 @@ Status OsDuplicateHandle(HANDLE sourceProcess, HANDLE source, HANDLE targetProce
     return RecordLastError("DuplicateHandle", nullptr);
 }
 
-Status OsWaitForSingleObject(HANDLE handle, DWORD milliseconds, DWORD* result) {
-    *result = WaitForSingleObject(handle, milliseconds);
-    if (*result != WAIT_FAILED) return STATUS_SUCCESS;
-    return RecordLastError("WaitForSingleObject", nullptr);
+Status OsCreateFileMapping(HANDLE file, LPSECURITY_ATTRIBUTES security, DWORD protection, DWORD sizeHigh,
+                           DWORD sizeLow, const char* name, HANDLE* mapping) {
+    *mapping = CreateFileMappingA(file, security, protection, sizeHigh, sizeLow, name);
+    if (*mapping) return STATUS_SUCCESS;
+    return RecordLastError("CreateFileMapping", nullptr);
+}
+
+Status OsMapViewOfFile(HANDLE mapping, DWORD access, DWORD offsetHigh, DWORD offsetLow, SIZE_T size, void** view) {
+    *view = MapViewOfFile(mapping, access, offsetHigh, offsetLow, size);
+    if (*view) return STATUS_SUCCESS;
+    return RecordLastError("MapViewOfFile", nullptr);
 }

@@ -10,12 +10,10 @@
 
 #include <windows.h>
 
+#include "sysops/os.h"
 #include "sysops/status.h"
 
 //--- files and directories
-Status OsRemoveDirectory(const char* path);
-Status OsReadFile(HANDLE file, void* buffer, DWORD count, DWORD* read, OVERLAPPED* overlapped);
-Status OsGetFileSize(HANDLE file, DWORD* sizeHigh, DWORD* size);
 Status OsCopyFile(const char* existing, const char* created, BOOL failIfExists);
 
 //--- path names; the length out is the characters stored, terminator not
@@ -23,7 +21,6 @@ Status OsCopyFile(const char* existing, const char* created, BOOL failIfExists);
 Status OsGetFullPathName(const char* path, DWORD capacity, char* buffer, char** filePart, DWORD* length);
 Status OsGetLongPathName(const char* path, char* buffer, DWORD capacity, DWORD* length);
 Status OsGetModuleFileName(HMODULE module, char* buffer, DWORD capacity, DWORD* length);
-Status OsGetTempPath(DWORD capacity, char* buffer, DWORD* length);
 
 //--- registry; the code is the call's own result
 Status OsRegDeleteValue(HKEY key, const char* valueName);
@@ -38,6 +35,9 @@ Status OsCreateProcess(const char* application, char* commandLine, LPSECURITY_AT
                        const char* directory, STARTUPINFOA* startup, PROCESS_INFORMATION* info);
 Status OsDuplicateHandle(HANDLE sourceProcess, HANDLE source, HANDLE targetProcess, HANDLE* target, DWORD access,
                          BOOL inherit, DWORD options);
-Status OsWaitForSingleObject(HANDLE handle, DWORD milliseconds, DWORD* result);
+
+Status OsCreateFileMapping(HANDLE file, LPSECURITY_ATTRIBUTES security, DWORD protection, DWORD sizeHigh,
+                           DWORD sizeLow, const char* name, HANDLE* mapping);
+Status OsMapViewOfFile(HANDLE mapping, DWORD access, DWORD offsetHigh, DWORD offsetLow, SIZE_T size, void** view);
 
 #endif

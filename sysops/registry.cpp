@@ -240,3 +240,25 @@ Status SetDwordValue(HKEY key, const char* valueName, uint32_t value) {
     DWORD data = value;
     return OsRegSetValueEx(key, valueName, 0, REG_DWORD, (const BYTE*)&data, sizeof data);
 }
+
+// Asks the system to write the key to the disk now, rather than some
+// seconds later: values that must survive a loss of power once the program
+// says they are written. A key that is not there has nothing to flush.
+Status FlushKeyByPath(const char* keyPath) {
+    HKEY key = nullptr;
+    Status s = OpenKeyByPath(keyPath, &key);
+    if (s != STATUS_SUCCESS || !key) return s;
+    s = OsRegFlushKey(key);
+    return CloseKeyKeepingStatus(&key, s);
+}
+
+// Whether the key (a path without a value part) is there; a key that cannot
+// be opened for another reason counts as there, so that nothing is taken
+// for the installation's own on a guess.
+int KeyExists(const char* keyPath) {
+    HKEY key = nullptr;
+    Status s = OpenKeyByPath(keyPath, &key);
+    if (s != STATUS_SUCCESS) return errorRecord.code == ERROR_FILE_NOT_FOUND ? 0 : 1;
+    CloseKeyKeepingStatus(&key, STATUS_SUCCESS);
+    return 1;
+}

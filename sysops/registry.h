@@ -21,5 +21,7 @@ Status CreateKeyByPath(const char* path, const char* value);
 Status CreateRegistryKey(const char* path, int* created);
 Status SetStringValue(HKEY key, const char* valueName, const char* text);
 Status SetDwordValue(HKEY key, const char* valueName, uint32_t value);
+Status FlushKeyByPath(const char* keyPath);
+int KeyExists(const char* keyPath);
 
 #endif

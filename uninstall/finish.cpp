@@ -12,7 +12,11 @@
 #include "sysops/os.h"
 #include "sysops/os_removal.h"
 #include "uninstall/confine.h"
+#include "sysops/run_lock.h"
 #include "uninstall/log_lines.h"
+#include "uninstall/report.h"
+#include "uninstall/undo.h"
+#include "uninstall/uninstall.h"
 
 // The first argument that makes the uninstaller the finisher. Only the
 // uninstaller itself passes it, to its copy.
@@ -87,34 +91,63 @@ Status CheckCopiedProgram(const char* program, HANDLE held, const char* copy) {
 }
 
 /* Starts the copy as
-     "<copy>" /finish <handle> <levels> "<program>"
+     "<copy>" /finish <process> <ready> <report> <levels> "<program>"
    with the application name given explicitly and a command line of our own
-   quoting (paths cannot hold a double quote). <handle> is an inheritable
-   handle of this process, which the copy waits on, so it cannot mistake
-   another process for this one; <levels> asks it to remove that many
-   directories too: 1 the program's directory, 2 also the folder above it,
-   and so on, each only when it is empty. The copy runs in the temporary
+   quoting (paths cannot hold a double quote). The three numbers are
+   inheritable handles of this process: <process> is this process, which the
+   copy waits on, so it cannot mistake another process for this one;
+   <ready> is an event the copy sets once it waits for the run lock, which
+   this process holds until then; <report> is a mapping with the report so
+   far, which the copy completes and shows. <levels> asks it to remove that
+   many directories too: 1 the program's directory, 2 also the folder above
+   it, and so on, each only when it is empty. The copy runs in the temporary
    directory, so that it does not hold the install directory as its current
-   one. */
-static Status StartCopy(const char* copy, const char* program, int levels, const char* temp) {
+   one. Returns once the copy has taken over the lock, or has ended without
+   taking it (a failure). */
+static Status StartCopy(const char* copy, const char* program, int levels, const char* temp,
+                        const UninstallReport* report, DWORD* copyId) {
+    SECURITY_ATTRIBUTES inherited;
+    memset(&inherited, 0, sizeof inherited);
+    inherited.nLength = sizeof inherited;
+    inherited.bInheritHandle = TRUE;
     HANDLE self = nullptr;
+    HANDLE ready = nullptr;
+    HANDLE mapping = nullptr;
     Status s = OsDuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &self, SYNCHRONIZE,
                                  TRUE, 0);
-    if (s != STATUS_SUCCESS) return s;
-    char commandLine[3 * PATH_SIZE + 64];  // two paths, the handle, the count and quotes always fit
-    FormatText(commandLine, sizeof commandLine, "\"%s\" %s %u %d \"%s\"", copy, FINISH_ARGUMENT,
-               (uint32_t)(uintptr_t)self, levels > 0 ? levels : 0, program);
+    if (s == STATUS_SUCCESS) s = OsCreateEvent(&inherited, TRUE, FALSE, nullptr, &ready);
+    if (s == STATUS_SUCCESS) s = OsCreateFileMapping(INVALID_HANDLE_VALUE, &inherited, PAGE_READWRITE, 0,
+                                                     sizeof *report, nullptr, &mapping);
+    void* view = nullptr;
+    if (s == STATUS_SUCCESS) s = OsMapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, sizeof *report, &view);
+    if (s == STATUS_SUCCESS) {
+        memcpy(view, report, sizeof *report);
+        UnmapViewOfFile(view);
+    }
+    char commandLine[3 * PATH_SIZE + 96];  // two paths, the handles, the count and quotes always fit
+    FormatText(commandLine, sizeof commandLine, "\"%s\" %s %u %u %u %d \"%s\"", copy, FINISH_ARGUMENT,
+               (uint32_t)(uintptr_t)self, (uint32_t)(uintptr_t)ready, (uint32_t)(uintptr_t)mapping,
+               levels > 0 ? levels : 0, program);
     STARTUPINFOA startup;
     memset(&startup, 0, sizeof startup);
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info;
     memset(&info, 0, sizeof info);
-    s = OsCreateProcess(copy, commandLine, nullptr, nullptr, TRUE, 0, nullptr, temp, &startup, &info);
+    if (s == STATUS_SUCCESS)
+        s = OsCreateProcess(copy, commandLine, nullptr, nullptr, TRUE, 0, nullptr, temp, &startup, &info);
     if (s == STATUS_SUCCESS) {
         CloseHandle(info.hThread);
+        *copyId = info.dwProcessId;
+        HANDLE awaited[2] = {ready, info.hProcess};
+        DWORD result = 0;
+        s = OsWaitForMultipleObjects(2, awaited, FALSE, INFINITE, &result);
+        if (s == STATUS_SUCCESS && result != WAIT_OBJECT_0)
+            s = RecordErrorText(0, "The copy %s ended before it could remove this program.", copy);
         CloseHandle(info.hProcess);
     }
-    CloseHandle(self);
+    if (mapping) CloseHandle(mapping);
+    if (ready) CloseHandle(ready);
+    if (self) CloseHandle(self);
     return s;
 }
 
@@ -129,7 +162,8 @@ static Status StartCopy(const char* copy, const char* program, int levels, const
    checked against this program, and started. Holding it for writing would stop CreateProcess as well. A DLL
    dropped into the directory meanwhile is not loaded: the copy restricts
    its DLL search at entry like any start of this program. */
-Status StartFinisher(const char* program, int levels) {
+Status StartFinisher(const char* program, int levels, const UninstallReport* report, DWORD* copyId) {
+    *copyId = 0;
     char temp[PATH_SIZE];
     DWORD length = 0;
     Status s = OsGetTempPath(sizeof temp, temp, &length);
@@ -149,7 +183,7 @@ Status StartFinisher(const char* program, int levels) {
     if (s == STATUS_SUCCESS) s = OpenFileByMode(copy, 'r', &held);
     if (s == STATUS_SUCCESS) s = CheckCopiedProgram(program, held, copy);
     if (s == STATUS_SUCCESS && finisherStartHook) s = finisherStartHook(copy, directory);
-    if (s == STATUS_SUCCESS) s = StartCopy(copy, program, levels, temp);
+    if (s == STATUS_SUCCESS) s = StartCopy(copy, program, levels, temp, report, copyId);
     s = CloseFileKeepingStatus(held, s);
     s = CloseFileKeepingStatus(heldDirectory, s);
     // A copy that never ran is ours to delete, with its directory; their
@@ -204,19 +238,52 @@ static void DeleteSelfLater() {
     OsMoveFileEx(ownDirectory, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
 }
 
+// Asks the system to remove the item when Windows next starts, and says so.
+// Requests are carried out in the order they were made, so a directory
+// asked for after the files in it is empty by its turn.
+static void RemoveAtRestart(const char* item, const char* why) {
+    char text[PATH_SIZE + 160];
+    if (OsMoveFileEx(item, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) == STATUS_SUCCESS) {
+        FormatText(text, sizeof text, "%s; it will be removed when Windows restarts", why);
+        ReportKept(item, text);
+    } else {
+        ReportFailure(item);
+    }
+}
+
+static bool IsHeld(int32_t code) {
+    return code == ERROR_SHARING_VIOLATION || code == ERROR_ACCESS_DENIED || code == ERROR_LOCK_VIOLATION;
+}
+
 /* Removes the directory (with its trailing backslash; the buffer is worked
-   on) and then up to levels - 1 folders above it, innermost first. The system
-   removes each only when it is empty, and the walk stops at the first that
-   stays, since every folder around it then holds it. Never a root: the
-   program's directory not when it is a drive's (as ever), a folder above it
-   only below a root that RootLength knows. */
-static void RemoveDirectories(char* directory, int32_t levels) {
+   on) and then up to levels - 1 folders above it, innermost first, and
+   reports each. The system removes each only when it is empty, and the walk
+   stops at the first that stays, since every folder around it then holds
+   it; the directory itself staying is named, a folder above it is shared
+   with what else is in it and is no problem. A folder that another program
+   holds (its current directory, say) is removed at the next start, with the
+   folders above it that were to go. With `later` set everything is asked
+   for at the next start: the program in it could not be deleted now. Never
+   a root: the program's directory not when it is a drive's (as ever), a
+   folder above it only below a root that RootLength knows. */
+static void RemoveDirectories(char* directory, int32_t levels, bool later) {
     size_t root = RootLength(directory);
     for (int32_t i = 0; i < levels; i++) {
         size_t n = strlen(directory);
         if (n <= 3 || (i > 0 && (root == 0 || n <= root))) return;
         directory[n - 1] = '\0';
-        if (OsRemoveDirectory(directory) != STATUS_SUCCESS) return;
+        if (later) {
+            if (i == 0) RemoveAtRestart(directory, "its uninstaller is in use");
+            else (void)OsMoveFileEx(directory, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+        } else if (OsRemoveDirectory(directory) == STATUS_SUCCESS) {
+            ReportRemoved(directory, nullptr);
+        } else if (IsHeld(errorRecord.code)) {
+            RemoveAtRestart(directory, "it is in use by another program");
+            later = true;
+        } else {
+            if (i == 0 && !IsGone(errorRecord.code)) ReportKept(directory, "it is not empty");
+            return;
+        }
         char* last = strrchr(directory, '\\');
         if (!last) return;
         last[1] = '\0';
@@ -228,36 +295,110 @@ static bool IsWholeNumber(const char* text, int32_t* value) {
     return end && *end == '\0';
 }
 
-/* The finisher: "<handle> <levels> "<program>"" after FINISH_ARGUMENT. It
-   waits until the process behind the handle has ended, deletes the program
-   (only a file named Uninstall.exe) and, when asked, its directory and the
-   folders above it that the uninstaller counted, each of which the system
-   removes only when it is empty. It has no window: the uninstaller has
-   already told the user. A handle it cannot wait on means it cannot know
-   that the program has ended, and it deletes nothing. */
+static bool NextNumber(const char** p, int32_t* value) {
+    char text[32];
+    int found = 0;
+    if (!*p) return false;
+    *p = NextArgument(*p, text, sizeof text, &found);
+    return *p && found && IsWholeNumber(text, value);
+}
+
+// Takes the report that the uninstaller handed over; a mapping that cannot
+// be read leaves the report empty, and the message then names only what the
+// copy did.
+static void TakeReport(HANDLE mapping) {
+    void* view = nullptr;
+    if (OsMapViewOfFile(mapping, FILE_MAP_READ, 0, 0, sizeof uninstallReport, &view) == STATUS_SUCCESS) {
+        memcpy(&uninstallReport, view, sizeof uninstallReport);
+        UnmapViewOfFile(view);
+    }
+    CloseHandle(mapping);
+}
+
+static void ShowFinalMessage(const char* program) {
+    static char message[2 * REPORT_SIZE + 1024];
+    char directory[PATH_SIZE];
+    CopyText(directory, sizeof directory, program);
+    *(char*)FileNamePart(directory) = '\0';
+    size_t n = strlen(directory);
+    if (n > 3) directory[n - 1] = '\0';
+    ComposeFinalMessage(directory, message, sizeof message);
+    UINT icon = uninstallReport.problemCount == 0 ? MB_ICONINFORMATION : MB_ICONWARNING;
+    MessageBoxA(nullptr, message, "Uninstall", MB_OK | icon | MB_SETFOREGROUND);
+}
+
+/* The finisher: "<process> <ready> <report> <levels> "<program>"" after
+   FINISH_ARGUMENT. It takes over the run lock from the uninstaller (so that
+   no setup can start in between), waits until the uninstaller has ended,
+   deletes the program (only a file named Uninstall.exe), then install.log
+   beside it, then, when asked, the directory and the folders above it that
+   the uninstaller counted, each only when it is empty. The log goes only
+   after the program: until then the two can finish the uninstallation
+   together. What cannot go now is asked for at the next start. Then it shows
+   the final message, the uninstaller's report with what it did itself, and
+   ends with the code that says whether everything is gone. A handle it
+   cannot wait on means it cannot know that the program has ended, and it
+   deletes nothing. */
 int RunFinisher(const char* arguments) {
-    char text[PATH_SIZE];
     char program[PATH_SIZE];
     int found = 0;
-    int32_t handleValue = 0;
+    int32_t processValue = 0;
+    int32_t readyValue = 0;
+    int32_t reportValue = 0;
     int32_t levels = 0;
-    const char* p = NextArgument(arguments, text, sizeof text, &found);
-    bool valid = p && found && IsWholeNumber(text, &handleValue) && handleValue > 0;
-    if (valid) p = NextArgument(p, text, sizeof text, &found);
-    valid = valid && p && found && IsWholeNumber(text, &levels);
+    const char* p = arguments;
+    bool valid = NextNumber(&p, &processValue) && processValue > 0 && NextNumber(&p, &readyValue) &&
+                 readyValue > 0 && NextNumber(&p, &reportValue) && reportValue > 0 && NextNumber(&p, &levels);
     if (valid) p = NextArgument(p, program, sizeof program, &found);
     valid = valid && p && found && SameTextIgnoringAsciiCase(FileNamePart(program), UNINSTALLER_NAME);
-    if (valid) {
-        DWORD result = 0;
-        HANDLE process = (HANDLE)(uintptr_t)handleValue;
-        if (OsWaitForSingleObject(process, INFINITE, &result) == STATUS_SUCCESS && result == WAIT_OBJECT_0) {
-            CloseHandle(process);
-            if (DeleteProgram(program) == STATUS_SUCCESS && levels > 0) {
-                *(char*)FileNamePart(program) = '\0';  // the directory, with its backslash
-                RemoveDirectories(program, levels);
-            }
-        }
+    if (!valid) {
+        DeleteSelfLater();
+        return EXIT_INCOMPLETE;
     }
+    HANDLE ready = (HANDLE)(uintptr_t)readyValue;
+    TakeReport((HANDLE)(uintptr_t)reportValue);
+    // Without the lock (it could not be opened) the work is still this
+    // copy's: the uninstaller must not wait for it for ever.
+    if (WaitForRunLock(ready) != STATUS_SUCCESS) SetEvent(ready);
+    CloseHandle(ready);
+    DWORD result = 0;
+    HANDLE process = (HANDLE)(uintptr_t)processValue;
+    if (OsWaitForSingleObject(process, INFINITE, &result) != STATUS_SUCCESS || result != WAIT_OBJECT_0) {
+        DeleteSelfLater();
+        return EXIT_INCOMPLETE;
+    }
+    CloseHandle(process);
+
+    char log[PATH_SIZE];
+    CopyText(log, sizeof log, program);
+    *(char*)FileNamePart(log) = '\0';
+    bool later = false;
+    if (!AppendTextWhole(log, sizeof log, INSTALL_LOG_NAME)) {
+        ReportFailure(program);
+    } else if (DeleteProgram(program) == STATUS_SUCCESS) {
+        ReportRemoved(program, nullptr);
+        if (OsDeleteFile(log) == STATUS_SUCCESS) {
+            ReportRemoved(log, nullptr);
+        } else if (IsHeld(errorRecord.code)) {
+            RemoveAtRestart(log, "it is in use by another program");
+            later = true;
+        } else if (!IsGone(errorRecord.code)) {
+            ReportFailure(log);
+        }
+    } else if (IsHeld(errorRecord.code)) {
+        RemoveAtRestart(program, "it is in use by another program");
+        RemoveAtRestart(log, "its uninstaller is in use");
+        later = true;
+    } else {
+        ReportFailure(program);
+        levels = 0;
+    }
+    if (levels > 0) {
+        *(char*)FileNamePart(log) = '\0';  // the directory, with its backslash
+        RemoveDirectories(log, levels, later);
+    }
+    ReleaseRunLock();
+    ShowFinalMessage(program);
     DeleteSelfLater();
-    return 0;
+    return uninstallReport.problemCount == 0 ? EXIT_REMOVED : EXIT_INCOMPLETE;
 }

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include "sysops/status.h"
+#include "uninstall/report.h"
 
 extern const char FINISH_ARGUMENT[];
 
@@ -14,7 +15,11 @@ extern const char FINISH_ARGUMENT[];
 // it is started; a failure stops the start. Only tests set it.
 extern Status (*finisherStartHook)(const char* copy, const char* directory);
 
-Status StartFinisher(const char* program, int levels);
+// Starts the copy that removes the program (with its log and `levels`
+// directories) once this process has ended, handing it the report, which
+// it completes and shows; returns once the copy has taken over the run
+// lock. copyId is the copy's process.
+Status StartFinisher(const char* program, int levels, const UninstallReport* report, DWORD* copyId);
 Status CheckCopiedProgram(const char* program, HANDLE held, const char* copy);
 int RunFinisher(const char* arguments);
 

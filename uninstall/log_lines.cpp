@@ -7,8 +7,11 @@
 #include "product/product.h"
 #include "sysops/format.h"
 
-// The files the installation extracts into its directory.
-static const char* const INSTALLED_FILE_NAMES[] = {DICTIONARY_NAME, UNINSTALLER_NAME};
+// The files the installation writes into its directory: the two it
+// extracts, and the temporary files through which it writes them and
+// install.log.
+static const char* const INSTALLED_FILE_NAMES[] = {DICTIONARY_NAME, UNINSTALLER_NAME, DICTIONARY_TEMP_NAME,
+                                                   UNINSTALLER_TEMP_NAME, INSTALL_LOG_TEMP_NAME};
 
 struct LinePrefix {
     const char* text;

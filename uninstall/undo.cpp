@@ -24,7 +24,7 @@ static const char* const INSTALLED_KEYS[] = {
 
 // Codes that say the item is no longer there: a line seen twice, or an item
 // removed by hand, is already undone.
-static bool IsGone(int32_t code) {
+int IsGone(int32_t code) {
     return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
 }
 
@@ -46,13 +46,41 @@ Status LocateOwnProgram(UninstallState* state) {
     return STATUS_SUCCESS;
 }
 
-void RemoveInstalledFile(const char* path) {
-    Status s = OsDeleteFile(path);
-    if (s == STATUS_SUCCESS) {
-        ReportRemoved(path, nullptr);
-        return;
+// Codes with which the system refuses to delete a file that another program
+// holds open.
+int IsInUse(int32_t code) {
+    return code == ERROR_SHARING_VIOLATION || code == ERROR_ACCESS_DENIED || code == ERROR_LOCK_VIOLATION;
+}
+
+// Asks what to do about a file that another program holds: Retry once that
+// program has let go, or Cancel, which stops the uninstallation where it is.
+int AskRetryInUse(const char* path) {
+    char text[PATH_SIZE + 400];
+    FormatText(text, sizeof text,
+               "%s is in use by another program.\r\n\r\nClose that program, then click Retry. Cancel stops the "
+               "uninstallation here: what is not removed yet stays, and this uninstaller can remove it later.",
+               path);
+    return MessageBoxA(nullptr, text, "Uninstall", MB_RETRYCANCEL | MB_ICONWARNING | MB_SETFOREGROUND) == IDRETRY;
+}
+
+// A file that is not there is already removed, and not reported. One that
+// another program holds open is named, with Retry and Cancel. A file deleted
+// while another program holds it open (sharing deletion) stays visible
+// until that program closes it; it is reported as going then.
+void RemoveInstalledFile(const char* path, UninstallState* state) {
+    for (;;) {
+        Status s = OsDeleteFile(path);
+        if (s == STATUS_SUCCESS) {
+            int32_t kind = PATH_NONE;
+            ProbePath(path, &kind);
+            ReportRemoved(path, kind == PATH_NONE ? nullptr : " (once the program that holds it open closes it)");
+            return;
+        }
+        if (IsGone(errorRecord.code)) return;
+        if (!IsInUse(errorRecord.code) || !AskRetryInUse(path)) break;
     }
-    if (!IsGone(errorRecord.code)) ReportFailure(path);
+    ReportFailure(path);
+    if (IsInUse(errorRecord.code)) state->stopped = 1;
 }
 
 static void UndoDirectoryLine(const LogLine* line, UninstallState* state) {
@@ -66,23 +94,23 @@ static void UndoDirectoryLine(const LogLine* line, UninstallState* state) {
     ReportSkipped(line->text, "not the directory of this uninstaller");
 }
 
-static void UndoFileLine(const LogLine* line, UninstallState* state) {
+static void UndoFileLine(const LogLine* line, UninstallState* state, int32_t pass) {
     char resolved[PATH_SIZE];
     if (!ResolveInDirectory(line->text + line->argument, state->directory, resolved)) {
-        ReportSkipped(line->text, "not a file in the directory of this uninstaller");
+        if (pass == UNDO_SCAN) ReportSkipped(line->text, "not a file in the directory of this uninstaller");
         return;
     }
     if (!IsInstalledFileName(FileNamePart(resolved))) {
-        ReportSkipped(line->text, "not a file that the installation writes");
+        if (pass == UNDO_SCAN) ReportSkipped(line->text, "not a file that the installation writes");
         return;
     }
     // A running program cannot delete its own file: a copy does that after
     // this process has ended.
     if (SameTextIgnoringAsciiCase(resolved, state->program)) {
-        state->removeProgram = 1;
+        if (pass == UNDO_SCAN) state->removeProgram = 1;
         return;
     }
-    RemoveInstalledFile(resolved);
+    if (pass == UNDO_FILES) RemoveInstalledFile(resolved, state);
 }
 
 // Deletes the key when nothing is left in it. The handle is closed first:
@@ -111,12 +139,13 @@ static void RemoveKeyIfEmpty(HKEY* key, const char* keyPath) {
 // "key:" names a value (the unnamed one when the path ends in a backslash);
 // the value goes, and then its key when nothing is left in it. Only the
 // installer's own paths are acted on.
-static void UndoKeyLine(const LogLine* line, UninstallState* state) {
+static void UndoKeyLine(const LogLine* line, UninstallState* state, int32_t pass) {
     const char* path = InstalledRegistryPath(line->text + line->argument);
     if (!path) {
-        ReportSkipped(line->text, "not a registry value that the installation writes");
+        if (pass == UNDO_SCAN) ReportSkipped(line->text, "not a registry value that the installation writes");
         return;
     }
+    if (pass != UNDO_KEYS) return;
     char keyPath[REGISTRY_VALUE_SIZE];
     CopyText(keyPath, sizeof keyPath, path);
     char* last = strrchr(keyPath, '\\');
@@ -170,16 +199,22 @@ static void UndoNewKeyLine(const LogLine* line, UninstallState* state) {
     state->removeMakerKey = 1;
 }
 
-void UndoLogLine(const LogLine* line, UninstallState* state) {
+void UndoLogLine(const LogLine* line, UninstallState* state, int32_t pass) {
+    if (state->stopped) return;
+    switch (line->kind) {
+    case LOG_LINE_FILE:
+        UndoFileLine(line, state, pass);
+        return;
+    case LOG_LINE_KEY:
+        UndoKeyLine(line, state, pass);
+        return;
+    default:
+        break;
+    }
+    if (pass != UNDO_SCAN) return;
     switch (line->kind) {
     case LOG_LINE_DIR:
         UndoDirectoryLine(line, state);
-        break;
-    case LOG_LINE_FILE:
-        UndoFileLine(line, state);
-        break;
-    case LOG_LINE_KEY:
-        UndoKeyLine(line, state);
         break;
     case LOG_LINE_NEW_DIR:
         UndoNewDirectoryLine(line, state);
@@ -271,7 +306,8 @@ int CountFoldersToRemove(const UninstallState* state) {
     return count;
 }
 
-// Entries of the directory other than this program when a copy removes it;
+// Entries of the directory other than this program and install.log when a
+// copy removes them;
 // the first one's name goes to firstName (PATH_SIZE). A directory that cannot
 // be listed counts as holding one entry, so that it is never removed blind.
 int CountOtherEntries(const UninstallState* state, char* firstName) {
@@ -282,7 +318,9 @@ int CountOtherEntries(const UninstallState* state, char* firstName) {
     int end = 0;
     Status s = NextDirectoryEntry(state->directory, &entry, "*", &end);
     while (s == STATUS_SUCCESS && !end) {
-        if (!(state->removeProgram && SameTextIgnoringAsciiCase(entry.name, ownName))) {
+        bool handedOver = state->removeProgram && (SameTextIgnoringAsciiCase(entry.name, ownName) ||
+                                                   SameTextIgnoringAsciiCase(entry.name, INSTALL_LOG_NAME));
+        if (!handedOver) {
             if (count == 0) CopyText(firstName, PATH_SIZE, entry.name);
             count++;
         }

@@ -18,14 +18,24 @@ struct UninstallState {
     uint32_t keysNamed;         // the installed keys that lines named, one bit each
     uint32_t foldersAbove;      // folders above the directory that the log says were created: bit i, i + 1 up
     int32_t removeMakerKey;     // the log says the maker's key was created: removed at the end when empty
+    int32_t stopped;            // the user stopped the run at a file in use: nothing more is removed
 };
+
+// The log is worked through in three passes, so that the uninstall entry
+// goes only after the files it describes: first what the lines say about the
+// directory and the folders and key made (and which lines are not the
+// installation's), then the files, then the registry values.
+enum UndoPass : int32_t { UNDO_SCAN = 0, UNDO_FILES = 1, UNDO_KEYS = 2 };
 
 // Folders further above the directory than this are never removed.
 constexpr int FOLDER_LEVELS_MAX = 32;
 
 Status LocateOwnProgram(UninstallState* state);
-void UndoLogLine(const LogLine* line, UninstallState* state);
-void RemoveInstalledFile(const char* path);
+void UndoLogLine(const LogLine* line, UninstallState* state, int32_t pass);
+void RemoveInstalledFile(const char* path, UninstallState* state);
+int IsGone(int32_t code);
+int IsInUse(int32_t code);
+int AskRetryInUse(const char* path);
 void ReportKeysLeft(const UninstallState* state);
 void RemoveMakerKeyIfEmpty(const UninstallState* state);
 int CountFoldersToRemove(const UninstallState* state);

@@ -10,6 +10,7 @@
 #include "sysops/files.h"
 #include "sysops/format.h"
 #include "sysops/os_removal.h"
+#include "sysops/run_lock.h"
 #include "uninstall/confine.h"
 #include "uninstall/finish.h"
 #include "uninstall/log_lines.h"
@@ -83,18 +84,52 @@ static size_t DirectoryWithoutSeparator(const UninstallState* state, char* direc
     return n;
 }
 
-// After the log's lines: the maker's key goes when the installation made it
-// and nothing is left in it; the log goes unless a removal failed (then it
-// stays with the program, so that another run can finish the work), and the
-// directory is handed to the copy only when nothing but this program is left
-// in it, with the folders above it that the installation made and that hold
-// nothing else.
-static void FinishRemoval(UninstallState* state, const char* log) {
+// Whether the file could be deleted now: opened for deletion with every
+// sharing allowed, which fails while another program holds it without
+// sharing deletion. A file that is not there is no obstacle.
+static bool CanBeDeleted(const char* path) {
+    HANDLE probe = nullptr;
+    Status s = OsCreateFile(path, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, 0, nullptr, &probe);
+    if (s == STATUS_SUCCESS) {
+        CloseHandle(probe);
+        return true;
+    }
+    return IsGone(errorRecord.code);
+}
+
+// The program and its log go through the copy, after this process: first
+// they must be free, since no question can be asked then. One that another
+// program holds is named with Retry and Cancel, as any installed file.
+static bool WaitUntilFree(const char* path, UninstallState* state) {
+    while (!CanBeDeleted(path)) {
+        if (!IsInUse(errorRecord.code) || !AskRetryInUse(path)) {
+            ReportFailure(path);
+            state->stopped = 1;
+            return false;
+        }
+    }
+    return true;
+}
+
+/* After the files and the registry values: the maker's key goes when the
+   installation made it and nothing is left in it. Unless a removal failed
+   (then the log stays with the program, naming everything, so that another
+   run can finish the work), the program, its log and the emptied directory
+   (with the folders above it that the installation made and that hold
+   nothing else) are handed to a copy, which removes them in that order once
+   this process has ended and then shows the final message. Returns whether
+   the copy took over. */
+static bool FinishRemoval(UninstallState* state, const char* log) {
     ReportKeysLeft(state);
-    RemoveMakerKeyIfEmpty(state);
-    if (uninstallReport.failureCount != 0) return;
-    RemoveInstalledFile(log);
-    if (uninstallReport.failureCount != 0) return;
+    if (!state->stopped) RemoveMakerKeyIfEmpty(state);
+    if (uninstallReport.failureCount != 0 || state->stopped) return false;
+    if (!state->removeProgram) {
+        // A log that does not name this program: it stays, and so does the
+        // directory, as the log says nothing of them; the log goes.
+        RemoveInstalledFile(log, state);
+        return false;
+    }
 
     char directory[PATH_SIZE];
     size_t n = DirectoryWithoutSeparator(state, directory);
@@ -112,17 +147,13 @@ static void FinishRemoval(UninstallState* state, const char* log) {
         }
     }
     if (levels) levels += CountFoldersToRemove(state);
-    if (!state->removeProgram) return;
-    if (StartFinisher(state->program, levels) != STATUS_SUCCESS) {
+    if (!WaitUntilFree(state->program, state) || !WaitUntilFree(log, state)) return false;
+    DWORD copyId = 0;
+    if (StartFinisher(state->program, levels, &uninstallReport, &copyId) != STATUS_SUCCESS) {
         ReportFailure(state->program);
-        return;
+        return false;
     }
-    ReportRemoved(state->program, " (when this message is closed)");
-    if (levels) ReportRemoved(directory, " (when this message is closed)");
-    for (int i = 1; i < levels; i++) {
-        char folder[PATH_SIZE];
-        if (FolderAbove(state->directory, i, folder)) ReportRemoved(folder, " (when this message is closed)");
-    }
+    return true;
 }
 
 /* The command line is this program's name and the path of install.log, as
@@ -143,6 +174,11 @@ int RunUninstall(const char* commandLine) {
     if (rest) rest = NextArgument(rest, argument, sizeof argument, &found);
     if (rest && found && strcmp(argument, FINISH_ARGUMENT) == 0) return RunFinisher(rest);
 
+    int taken = 0;
+    if (TakeRunLock(&taken) != STATUS_SUCCESS || !taken) {
+        MessageBoxA(nullptr, RUN_LOCK_BUSY_TEXT, CAPTION, MB_OK | MB_ICONSTOP | MB_SETFOREGROUND);
+        return EXIT_INCOMPLETE;
+    }
     if (MessageBoxA(nullptr, "Do you want to remove Tamberlyn's Dizedudeviro?", CAPTION,
                     MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND) != IDYES)
         return EXIT_DECLINED;
@@ -163,9 +199,25 @@ int RunUninstall(const char* commandLine) {
         return ShowNothingRemoved("The uninstall log %s cannot be read.", log);
 
     static LogLine line;  // 518 bytes of text: kept off the stack
-    uint32_t offset = 0;
-    while (NextLogLine(logData, size, &offset, &line)) UndoLogLine(&line, &state);
-    FinishRemoval(&state, log);
+    for (int32_t pass = UNDO_SCAN; pass <= UNDO_KEYS; pass++) {
+        uint32_t offset = 0;
+        while (NextLogLine(logData, size, &offset, &line)) UndoLogLine(&line, &state, pass);
+        // A log that does not say this directory is the installation's is
+        // no install.log the installer wrote whole (an empty one, one cut
+        // short or filled with zeros by a loss of power): nothing is taken
+        // from it.
+        if (pass == UNDO_SCAN && !state.removeDirectory) {
+            RecordErrorText(0, "It does not name %s as the directory of the installation: it is empty or damaged.",
+                            state.directory);
+            return ShowNothingRemoved("The uninstall log %s cannot be used.", log);
+        }
+    }
+    if (FinishRemoval(&state, log)) {
+        // The copy shows the final message; this process ends now, so that
+        // the copy can remove it.
+        ReleaseRunLock();
+        return uninstallReport.problemCount == 0 ? EXIT_REMOVED : EXIT_INCOMPLETE;
+    }
 
     char directory[PATH_SIZE];
     DirectoryWithoutSeparator(&state, directory);

@@ -75,7 +75,7 @@ static BOOL CALLBACK MatchTopWindow(HWND window, LPARAM lParam) {
     TopWindowSearch* search = reinterpret_cast<TopWindowSearch*>(lParam);
     DWORD owner = 0;
     GetWindowThreadProcessId(window, &owner);
-    if (owner != search->processId || !IsWindowVisible(window)) return TRUE;
+    if ((search->processId != 0 && owner != search->processId) || !IsWindowVisible(window)) return TRUE;
     if (!HasClass(window, search->className)) return TRUE;
     if (search->title) {
         // A top-level window's caption is kept by the system; reading it sends
@@ -191,6 +191,16 @@ bool WaitForControlText(HWND dialog, int id, const std::string& text, DWORD time
 
 HWND WaitForMessageBox(DWORD processId, DWORD timeoutMs) {
     return WaitForTopWindow(processId, "#32770", nullptr, timeoutMs);
+}
+
+HWND WaitForMessageBoxTitled(const char* title, DWORD timeoutMs) {
+    return WaitForTopWindow(0, "#32770", title, timeoutMs);
+}
+
+DWORD WindowProcessId(HWND window) {
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    return owner;
 }
 
 // The message is the one static of the box that holds text; the icon is a

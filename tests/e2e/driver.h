@@ -47,6 +47,7 @@ void EndProcess(Process* process);
 bool WaitForIdle(HWND window);
 // A visible top-level window of the process with that class and, when title
 // is given, that exact caption; none when there is none.
+// processId 0 takes a window of any process.
 HWND FindTopWindow(DWORD processId, const char* className, const char* title);
 HWND WaitForTopWindow(DWORD processId, const char* className, const char* title, DWORD timeoutMs = WAIT_MS);
 // A visible child window of parent with that class holding a control with
@@ -70,6 +71,10 @@ bool WaitForControlText(HWND dialog, int id, const std::string& text, DWORD time
 
 //--- message boxes (class "#32770")
 HWND WaitForMessageBox(DWORD processId, DWORD timeoutMs = WAIT_MS);
+// A box with that caption from any process (the uninstaller's copy shows
+// the final message, from a process the caller did not start).
+HWND WaitForMessageBoxTitled(const char* title, DWORD timeoutMs = WAIT_MS);
+DWORD WindowProcessId(HWND window);
 std::string MessageBoxText(HWND box);  // the message, without the caption
 // Presses IDYES, IDNO, IDOK ... in the box and waits until the box is gone.
 bool AnswerMessageBox(HWND box, int buttonId);

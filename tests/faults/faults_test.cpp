@@ -325,9 +325,10 @@ TEST_F(Faults, DamagedPackageDataStopsTheInstall) {
     ASSERT_NO_FATAL_FAILURE(ToReadyPageFromDirectory(dir));
     ASSERT_NO_FATAL_FAILURE(ExpectErrorPageAfter(page, IDOK, shown));
 
-    // The directory stays; the dictionary written up to the damage went
-    // with its temporary file.
-    EXPECT_TRUE(IsEmptyDirectory(dir));
+    // The directory stays with install.log, which names what the run was to
+    // write; the dictionary written up to the damage went with its
+    // temporary file.
+    EXPECT_EQ(NamesIn(dir), std::vector<std::string>{"install.log"});
     ExpectNothingInstalled(dir);
 
     ASSERT_NO_FATAL_FAILURE(ExpectErrorPageAfter(errorPage, IDOK, shown));

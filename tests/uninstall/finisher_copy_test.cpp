@@ -82,7 +82,9 @@ TEST(FinisherCopy, CannotBeChangedMovedOrDeletedBeforeItStarts) {
         {"rename the copy's directory", "rename", true, 0},
     };
     finisherStartHook = TamperWithCopy;
-    Status s = StartFinisher(program.c_str(), 0);
+    static UninstallReport report;
+    DWORD copyId = 0;
+    Status s = StartFinisher(program.c_str(), 0, &report, &copyId);
     finisherStartHook = nullptr;
     for (const Attempt& a : attempts) EXPECT_EQ(a.code, (DWORD)ERROR_SHARING_VIOLATION) << a.what;
     ASSERT_EQ(s, STATUS_SUCCESS) << errorRecord.text;
@@ -99,8 +101,14 @@ TEST(FinisherCopy, CannotBeChangedMovedOrDeletedBeforeItStarts) {
     EXPECT_EQ(seenCopy, seenDirectory + "\\Uninstall.exe");
     EXPECT_EQ(seenEntries, std::vector<std::string>{"Uninstall.exe"});
 
-    // It was started: the running copy is there still.
+    // It was started: the running copy is there still. It waits for this
+    // process to end, and would then show its message; it is ended here.
     EXPECT_NE(GetFileAttributesA(seenCopy.c_str()), INVALID_FILE_ATTRIBUTES);
+    HANDLE copyProcess = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, copyId);
+    ASSERT_NE(copyProcess, nullptr);
+    TerminateProcess(copyProcess, 99);
+    WaitForSingleObject(copyProcess, 5000);
+    CloseHandle(copyProcess);
 }
 
 // What is held must be the program's bytes, all of them and no more; the

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -72,13 +73,16 @@ std::string InstallerLines(const std::string& dir) {
            "\r\n";
 }
 
-// What setup.exe writes for a run that succeeded: the lines above, with the
-// maker's key when the installation created it (written right before the
-// install location) and each directory it created, innermost first, at the
-// bottom.
+// What setup.exe writes before its first file: the install location and
+// the uninstall entry's values, the maker's key when it is not there yet,
+// both files and the three temporary files, the install directory, and each
+// directory that the installation created, innermost first, at the bottom.
 std::string SetupLog(const std::string& dir, const std::vector<std::string>& created, bool createdKey = true) {
     std::string lines = InstallerLines(dir);
-    if (createdKey) lines.insert(lines.find("\r\n") + 2, "newkey:HKLM\\" + MAKER + "\r\n");
+    size_t files = lines.find("file:");
+    lines.insert(files, "file:" + dir + "\\" INSTALL_LOG_TEMP_NAME "\r\nfile:" + dir + "\\" UNINSTALLER_TEMP_NAME
+                            "\r\nfile:" + dir + "\\" DICTIONARY_TEMP_NAME "\r\n");
+    if (createdKey) lines.insert(files, "newkey:HKLM\\" + MAKER + "\r\n");
     for (const std::string& made : created) lines += "newdir:" + made + "\r\n";
     return lines;
 }
@@ -111,39 +115,74 @@ void InstallByHand() {
     ASSERT_TRUE(WriteWholeFile(DIR + "\\install.log", InstallerLines(DIR) + firstPass));
 }
 
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
 struct UninstallRun {
     bool started = false;
     std::string question;
     std::string message;  // the final message; empty after No
-    DWORD exitCode = 99;
+    DWORD exitCode = 99;  // of the process that showed the final message (or of the uninstaller)
+    DWORD uninstallerExitCode = 99;
+    bool byCopy = false;  // the final message came from the uninstaller's copy
+    std::vector<std::string> inUse;  // the texts of the files-in-use boxes, in order
 };
 
+// Waits for the process by id, which the caller did not start; 99 when it
+// cannot be opened or does not end.
+DWORD WaitForExitOfId(HANDLE opened) {
+    DWORD code = 99;
+    if (!opened) return code;
+    if (WaitForSingleObject(opened, e2e::WAIT_MS) != WAIT_OBJECT_0 || !GetExitCodeProcess(opened, &code)) code = 99;
+    CloseHandle(opened);
+    return code;
+}
+
 // Starts the command line, answers the question, reads and closes the final
-// message, and waits for the exit code.
-UninstallRun RunUninstaller(const std::string& commandLine, int answer) {
+// message (which the uninstaller's copy shows once the uninstaller has
+// handed over to it, or the uninstaller itself when it stops before), and
+// waits for the exit codes.
+// A box that names a file in use gets the handler's answer (IDRETRY or
+// IDCANCEL); without a handler such a box is a failure.
+using InUseHandler = std::function<int(const std::string& text)>;
+
+UninstallRun RunUninstaller(const std::string& commandLine, int answer, const InUseHandler& onInUse = nullptr) {
     UninstallRun run;
     e2e::Process process;
     run.started = e2e::StartProcess(commandLine, &process);
     if (!run.started) return run;
     HWND box = e2e::WaitForMessageBox(process.id);
+    HANDLE shower = nullptr;
     if (box) {
         run.question = e2e::MessageBoxText(box);
         e2e::AnswerMessageBox(box, answer);
         if (answer == IDYES) {
-            box = e2e::WaitForMessageBox(process.id);
+            box = e2e::WaitForMessageBoxTitled("Uninstall");
+            while (box && Contains(e2e::MessageBoxText(box), "then click Retry")) {
+                std::string text = e2e::MessageBoxText(box);
+                run.inUse.push_back(text);
+                if (!onInUse) {
+                    ADD_FAILURE() << "unexpected: " << text;
+                    e2e::AnswerMessageBox(box, IDCANCEL);
+                } else {
+                    e2e::AnswerMessageBox(box, onInUse(text));
+                }
+                box = e2e::WaitForMessageBoxTitled("Uninstall");
+            }
             if (box) {
+                DWORD id = e2e::WindowProcessId(box);
+                run.byCopy = id != process.id;
+                if (run.byCopy) shower = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, id);
                 run.message = e2e::MessageBoxText(box);
                 e2e::AnswerMessageBox(box, IDOK);
             }
         }
     }
-    if (!e2e::WaitForExit(process, e2e::WAIT_MS, &run.exitCode)) run.exitCode = 99;
+    if (!e2e::WaitForExit(process, e2e::WAIT_MS, &run.uninstallerExitCode)) run.uninstallerExitCode = 99;
+    run.exitCode = run.byCopy ? WaitForExitOfId(shower) : run.uninstallerExitCode;
     e2e::EndProcess(&process);
     return run;
-}
-
-bool Contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
 }
 
 // The copy in the temporary directory removes the program (and the emptied
@@ -338,29 +377,110 @@ TEST_F(Uninstall, TamperedLogTouchesNothingElse) {
     EXPECT_TRUE(WaitUntilGone(DIR + "\\Uninstall.exe"));
 }
 
-// A file that cannot be deleted now keeps install.log and the program, so
-// that a second run, once the file is free, finishes the work.
-TEST_F(Uninstall, AFailedRemovalCanBeFinishedByAnotherRun) {
-    InstallByHand();
-    std::string commandLine = UninstallString();
-    HANDLE held = CreateFileA((DIR + "\\French.dic").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              0, nullptr);
-    ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    UninstallRun first = RunUninstaller(commandLine, IDYES);
-    CloseHandle(held);
-    EXPECT_EQ(first.exitCode, 2u) << first.message;
-    EXPECT_TRUE(Contains(first.message, "Could not remove " + DIR + "\\French.dic: ")) << first.message;
-    EXPECT_TRUE(Contains(first.message, "(DeleteFile) (32)")) << first.message;
-    EXPECT_TRUE(Contains(first.message, "run Uninstall.exe there again")) << first.message;
-    EXPECT_TRUE(e2e::FileExists(DIR + "\\install.log"));
-    Sleep(500);
-    EXPECT_TRUE(e2e::FileExists(DIR + "\\Uninstall.exe"));
-    ExpectRegistryGone();
+// A file that another program holds is named, with Retry and Cancel. Cancel
+// stops the uninstallation with everything not yet removed still there and
+// recorded, the uninstall entry included (it goes after the files); Retry
+// once the file is free goes on. Each way the file can be held: without
+// sharing, sharing reading, sharing reading and writing. Held with deletion
+// shared, the file is removed (the system deletes it once it is closed).
+TEST_F(Uninstall, AFileInUseIsNamedWithRetryAndCancel) {
+    const DWORD shares[] = {0, FILE_SHARE_READ, FILE_SHARE_READ | FILE_SHARE_WRITE};
+    for (DWORD share : shares) {
+        SCOPED_TRACE(share);
+        SetUp();
+        InstallByHand();
+        std::string commandLine = UninstallString();
+        HANDLE held = CreateFileA((DIR + "\\French.dic").c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, 0,
+                                  nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        int asked = 0;
+        UninstallRun first = RunUninstaller(commandLine, IDYES, [&](const std::string&) {
+            return ++asked < 2 ? IDRETRY : IDCANCEL;  // Retry while still held: asked again
+        });
+        EXPECT_EQ(first.inUse.size(), 2u);
+        if (!first.inUse.empty()) {
+            EXPECT_TRUE(Contains(first.inUse[0], DIR + "\\French.dic is in use")) << first.inUse[0];
+        }
+        EXPECT_EQ(first.exitCode, 2u) << first.message;
+        EXPECT_FALSE(first.byCopy);
+        EXPECT_TRUE(Contains(first.message, "Could not remove " + DIR + "\\French.dic: ")) << first.message;
+        EXPECT_TRUE(Contains(first.message, "run Uninstall.exe there again")) << first.message;
+        ExpectInstalledStateIntact();
 
-    UninstallRun second = RunUninstaller(commandLine, IDYES);
-    EXPECT_EQ(second.exitCode, 0u) << second.message;
-    EXPECT_FALSE(e2e::FileExists(DIR + "\\French.dic"));
-    EXPECT_TRUE(WaitUntilGone(DIR));
+        UninstallRun second = RunUninstaller(commandLine, IDYES, [&](const std::string&) {
+            CloseHandle(held);
+            held = nullptr;
+            return IDRETRY;
+        });
+        if (held) CloseHandle(held);
+        EXPECT_EQ(second.inUse.size(), 1u);
+        EXPECT_EQ(second.exitCode, 0u) << second.message;
+        EXPECT_TRUE(second.byCopy);
+        EXPECT_TRUE(Contains(second.message, "has been removed")) << second.message;
+        EXPECT_TRUE(WaitUntilGone(DIR));
+        ExpectRegistryGone();
+    }
+
+    SetUp();
+    InstallByHand();
+    HANDLE shared = CreateFileA((DIR + "\\French.dic").c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
+                                nullptr);
+    ASSERT_NE(shared, INVALID_HANDLE_VALUE);
+    UninstallRun run = RunUninstaller(UninstallString(), IDYES);
+    CloseHandle(shared);
+    EXPECT_TRUE(run.inUse.empty());
+    EXPECT_TRUE(Contains(run.message, DIR + "\\French.dic")) << run.message;
+    ExpectRegistryGone();
+}
+
+// The uninstaller itself or its log held by another program: the copy could
+// not remove them, so the uninstaller names them before it hands over.
+TEST_F(Uninstall, TheProgramOrItsLogInUseIsNamedBeforeTheHandOver) {
+    for (const char* name : {"Uninstall.exe", "install.log"}) {
+        SCOPED_TRACE(name);
+        SetUp();
+        InstallByHand();
+        HANDLE held = CreateFileA((DIR + "\\" + name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  0, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        UninstallRun run = RunUninstaller(UninstallString(), IDYES, [](const std::string&) { return IDCANCEL; });
+        CloseHandle(held);
+        ASSERT_EQ(run.inUse.size(), 1u);
+        EXPECT_TRUE(Contains(run.inUse[0], DIR + "\\" + name + " is in use")) << run.inUse[0];
+        EXPECT_EQ(run.exitCode, 2u) << run.message;
+        EXPECT_FALSE(Contains(run.message, "has been removed")) << run.message;
+        EXPECT_TRUE(e2e::FileExists(DIR + "\\Uninstall.exe"));
+        EXPECT_TRUE(e2e::FileExists(DIR + "\\install.log"));
+
+        // Once free, another run finishes the work.
+        UninstallRun again = RunUninstaller("\"" + DIR + "\\Uninstall.exe\" \"" + DIR + "\\install.log\"", IDYES);
+        EXPECT_EQ(again.exitCode, 0u) << again.message;
+        EXPECT_TRUE(WaitUntilGone(DIR));
+    }
+}
+
+// The directory as another program's current directory cannot go now: it is
+// removed when Windows restarts, and the message says so.
+TEST_F(Uninstall, ADirectoryInUseGoesAtRestart) {
+    InstallByHand();
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info = {};
+    char commandLine[] = "ping.exe -n 30 127.0.0.1";
+    ASSERT_TRUE(CreateProcessA(nullptr, commandLine, nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, DIR.c_str(),
+                               &startup, &info));
+    UninstallRun run = RunUninstaller(UninstallString(), IDYES);
+    TerminateProcess(info.hProcess, 0);
+    WaitForSingleObject(info.hProcess, 5000);
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    EXPECT_EQ(run.exitCode, 2u) << run.message;
+    EXPECT_TRUE(Contains(run.message, "Kept " + DIR + ": it is in use by another program; it will be removed when "
+                                      "Windows restarts")) << run.message;
+    EXPECT_FALSE(e2e::FileExists(DIR + "\\Uninstall.exe"));
+    EXPECT_FALSE(e2e::FileExists(DIR + "\\install.log"));
+    ExpectRegistryGone();
 }
 
 struct UnusableLog {
@@ -384,6 +504,15 @@ TEST_F(Uninstall, UnusableLogRemovesNothing) {
          exe + "\"" + OUTSIDE + "\\install.log\""},
         {"another name", [] { CopyFileA((DIR + "\\install.log").c_str(), (DIR + "\\other.log").c_str(), FALSE); },
          exe + "\"" + DIR + "\\other.log\""},
+        // What a loss of power during an in-place rewrite could leave.
+        {"empty", [] { ASSERT_TRUE(WriteWholeFile(DIR + "\\install.log", "")); }, ""},
+        {"filled with zeros", [] { ASSERT_TRUE(WriteWholeFile(DIR + "\\install.log", std::string(1556, '\0'))); }, ""},
+        {"cut short before its directory",
+         [] {
+             std::string lines = InstallerLines(DIR);
+             ASSERT_TRUE(WriteWholeFile(DIR + "\\install.log", lines.substr(0, lines.find("dir:") + 7)));
+         },
+         ""},
     };
     for (const UnusableLog& c : cases) {
         SCOPED_TRACE(c.what);
@@ -526,10 +655,11 @@ TEST_F(SetupThenUninstall, RetryRecordsEachLineOnce) {
     EXPECT_FALSE(e2e::RegistryKeyExists(HKEY_LOCAL_MACHINE, MAKER));
 }
 
-// The same for the maker's key: the first attempt makes it and then cannot
-// write install.log (a directory of that name is in the way); the Retry
-// finds the key there and still names it.
-TEST_F(SetupThenUninstall, RetryRecordsTheKeyTheFailedAttemptMade) {
+// install.log comes before every file and registry value: a first attempt
+// that cannot write it (a directory of that name is in the way) has written
+// neither the files nor the maker's key nor the uninstall entry. The Retry
+// writes them all, and its log names the key it made.
+TEST_F(SetupThenUninstall, NothingIsWrittenBeforeTheLogNamesIt) {
     CreateDirectoryA(ROOT.c_str(), nullptr);
     CreateDirectoryA(DIR.c_str(), nullptr);
     ASSERT_TRUE(CreateDirectoryA((DIR + "\\install.log").c_str(), nullptr));
@@ -538,7 +668,11 @@ TEST_F(SetupThenUninstall, RetryRecordsTheKeyTheFailedAttemptMade) {
     HWND error = ErrorPage();
     ASSERT_TRUE(error);
     EXPECT_TRUE(Contains(e2e::ReadControlText(error, ID_ERROR_TEXT), "install.log")) << "failed elsewhere";
-    ASSERT_TRUE(e2e::RegistryKeyExists(HKEY_LOCAL_MACHINE, MAKER));
+    EXPECT_FALSE(e2e::FileExists(DIR + "\\French.dic"));
+    EXPECT_FALSE(e2e::FileExists(DIR + "\\Uninstall.exe"));
+    EXPECT_FALSE(e2e::FileExists(DIR + "\\" INSTALL_LOG_TEMP_NAME));
+    EXPECT_FALSE(e2e::RegistryKeyExists(HKEY_LOCAL_MACHINE, MAKER));
+    EXPECT_FALSE(e2e::RegistryKeyExists(HKEY_LOCAL_MACHINE, UNINSTALL));
     ASSERT_TRUE(RemoveDirectoryA((DIR + "\\install.log").c_str()));
     ASSERT_NO_FATAL_FAILURE(Press(error, IDOK));
     ASSERT_NO_FATAL_FAILURE(Finish());
@@ -605,7 +739,7 @@ TEST_F(SetupThenUninstall, TheMakersFolderAndKeyGoOnlyWhenTheInstallationMadeThe
         EXPECT_TRUE(WaitUntilGone(DEFAULT_DIR));
         ExpectRegistryGone();
         bool folderStays = c.thereBefore || c.userFile;
-        EXPECT_EQ(Contains(run.message, MAKER_FOLDER + " (when this message is closed)"), !folderStays)
+        EXPECT_EQ(Contains(run.message, "\r\n" + MAKER_FOLDER + "\r\n"), !folderStays)
             << run.message;
         if (folderStays) {
             Sleep(500);  // the copy has had its chance at the folder
