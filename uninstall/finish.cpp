@@ -397,8 +397,10 @@ int RunFinisher(const char* arguments) {
         *(char*)FileNamePart(log) = '\0';  // the directory, with its backslash
         RemoveDirectories(log, levels, later);
     }
-    ReleaseRunLock();
+    // The lock is held until the message is closed: the run ends there for
+    // the user, and a setup started before sees it still running.
     ShowFinalMessage(program);
+    ReleaseRunLock();
     DeleteSelfLater();
     return uninstallReport.problemCount == 0 ? EXIT_REMOVED : EXIT_INCOMPLETE;
 }

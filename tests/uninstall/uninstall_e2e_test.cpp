@@ -790,6 +790,84 @@ TEST_F(Uninstall, RemovesWhatSetupInstalled) {
     ExpectRegistryGone();
     EXPECT_FALSE(e2e::RegistryKeyExists(HKEY_LOCAL_MACHINE, MAKER));
 }
+// Installed twice with the defaults (the second run goes where the first
+// did), then uninstalled: the maker's folder and key that the first run made
+// go too, since the second run keeps the first one's record of them.
+TEST_F(SetupThenUninstall, InstallTwiceThenUninstallLeavesNothing) {
+    for (int run = 0; run < 2; run++) {
+        SCOPED_TRACE(run);
+        ASSERT_NO_FATAL_FAILURE(StartSetup());
+        Press(Page(ID_PROMPT1_TEXT1), IDOK);
+        Press(Page(ID_LICENCE_AGREE), ID_LICENCE_AGREE);
+        if (run == 0) Press(Page(ID_DIRECTORY_PATH), IDOK);  // a second run skips the Directory page
+        Press(Page(ID_PROMPT2_BACK), IDOK);
+        ASSERT_NO_FATAL_FAILURE(Finish());
+    }
+    std::string log;
+    ASSERT_TRUE(e2e::ReadWholeFile(DEFAULT_DIR + "\\install.log", &log));
+    EXPECT_EQ(log, SetupLog(DEFAULT_DIR, {DEFAULT_DIR, MAKER_FOLDER}));
+
+    UninstallRun run = RunUninstaller(UninstallString(), IDYES);
+    EXPECT_EQ(run.exitCode, 0u) << run.message;
+    EXPECT_TRUE(WaitUntilGone(MAKER_FOLDER));
+    ExpectRegistryGone();
+    EXPECT_FALSE(e2e::RegistryKeyExists(HKEY_LOCAL_MACHINE, MAKER));
+}
+
+// A second start while a setup or an uninstall runs is turned away with a
+// message, writes nothing and ends with exit code 2; the one that runs goes
+// on. Tried while a setup shows its Welcome page, while the uninstaller asks
+// its question, and while its copy shows the final message (the lock has
+// passed from the uninstaller to its copy by then).
+TEST_F(SetupThenUninstall, OneSetupOrUninstallAtATime) {
+    const std::string busy = "Another setup or uninstall of Tamberlyn's Dizedudeviro is running. Finish it, then "
+                             "start this one again.";
+    const std::string setupCommand = "\"" + WindowsPathOf(SETUP_EXE) + "\"";
+    auto expectTurnedAway = [&](const std::string& commandLine, const char* caption) {
+        SCOPED_TRACE(commandLine);
+        e2e::Process second;
+        ASSERT_TRUE(e2e::StartProcess(commandLine, &second));
+        HWND box = e2e::WaitForMessageBox(second.id);
+        if (!box) e2e::EndProcess(&second);
+        ASSERT_TRUE(box);
+        char title[64] = "";
+        GetWindowTextA(box, title, sizeof title);
+        EXPECT_STREQ(title, caption);
+        EXPECT_EQ(e2e::MessageBoxText(box), busy);
+        EXPECT_FALSE(e2e::FindTopWindow(second.id, "Install", nullptr)) << "a wizard window came";
+        e2e::AnswerMessageBox(box, IDOK);
+        DWORD code = 99;
+        EXPECT_TRUE(e2e::WaitForExit(second, e2e::WAIT_MS, &code));
+        EXPECT_EQ(code, 2u);
+        e2e::EndProcess(&second);
+    };
+
+    // A setup runs: another setup, and the uninstaller of an installation.
+    InstallByHand();
+    ASSERT_NO_FATAL_FAILURE(StartSetup());
+    HWND welcome = Page(ID_PROMPT1_TEXT1);
+    ASSERT_TRUE(welcome);
+    expectTurnedAway(setupCommand, "Install");
+    expectTurnedAway(UninstallString(), "Uninstall");
+    e2e::EndProcess(&setup);
+
+    // The uninstaller asks its question, then its copy shows the message.
+    e2e::Process uninstaller;
+    ASSERT_TRUE(e2e::StartProcess(UninstallString(), &uninstaller));
+    HWND question = e2e::WaitForMessageBox(uninstaller.id);
+    ASSERT_TRUE(question);
+    expectTurnedAway(setupCommand, "Install");
+    EXPECT_TRUE(e2e::FileExists(DIR + "\\French.dic")) << "the question removed something";
+    e2e::AnswerMessageBox(question, IDYES);
+    HWND final = e2e::WaitForMessageBoxTitled("Uninstall");
+    ASSERT_TRUE(final);
+    EXPECT_NE(e2e::WindowProcessId(final), uninstaller.id) << "the copy shows the final message";
+    expectTurnedAway(setupCommand, "Install");
+    EXPECT_FALSE(e2e::FileExists(DEFAULT_DIR)) << "the turned-away setup wrote something";
+    e2e::AnswerMessageBox(final, IDOK);
+    EXPECT_TRUE(WaitUntilGone(DIR));
+    e2e::EndProcess(&uninstaller);
+}
 #endif
 
 }  // namespace
