@@ -2,6 +2,7 @@
 #include "tests/e2e/driver.h"
 
 #include <string.h>
+#include <tlhelp32.h>
 
 namespace e2e {
 
@@ -54,6 +55,30 @@ void EndProcess(Process* process) {
     CloseHandle(process->handle);
     process->handle = nullptr;
     process->id = 0;
+}
+
+Process OpenWindowProcess(HWND window) {
+    Process process;
+    DWORD id = 0;
+    if (!GetWindowThreadProcessId(window, &id) || id == 0) return process;
+    process.handle = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_TERMINATE, FALSE, id);
+    if (process.handle) process.id = id;
+    return process;
+}
+
+std::vector<DWORD> ProcessesNamed(const char* imageName) {
+    std::vector<DWORD> ids;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return ids;
+    PROCESSENTRY32 entry;
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
+        const char* name = strrchr(entry.szExeFile, '\\');
+        name = name ? name + 1 : entry.szExeFile;
+        if (lstrcmpiA(name, imageName) == 0) ids.push_back(entry.th32ProcessID);
+    }
+    CloseHandle(snapshot);
+    return ids;
 }
 
 //--- windows
@@ -191,6 +216,28 @@ bool WaitForControlText(HWND dialog, int id, const std::string& text, DWORD time
 
 HWND WaitForMessageBox(DWORD processId, DWORD timeoutMs) {
     return WaitForTopWindow(processId, "#32770", nullptr, timeoutMs);
+}
+
+struct CaptionSearch {
+    const char* caption;
+    HWND found;
+};
+
+static BOOL CALLBACK MatchMessageBox(HWND window, LPARAM lParam) {
+    CaptionSearch* search = reinterpret_cast<CaptionSearch*>(lParam);
+    if (!IsWindowVisible(window) || !HasClass(window, "#32770")) return TRUE;
+    char caption[256];
+    caption[0] = '\0';
+    GetWindowTextA(window, caption, sizeof caption);
+    if (strcmp(caption, search->caption) != 0) return TRUE;
+    search->found = window;
+    return FALSE;
+}
+
+HWND FindMessageBoxByCaption(const char* caption) {
+    CaptionSearch search = {caption, nullptr};
+    EnumWindows(MatchMessageBox, reinterpret_cast<LPARAM>(&search));
+    return search.found;
 }
 
 // The message is the one static of the box that holds text; the icon is a
