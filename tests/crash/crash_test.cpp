@@ -23,10 +23,14 @@
 // complete run also traces its calls (CRASH_TRACE), so that each failing
 // case's line in the output names the call it was ended at; each sweep is
 // one failure. CRASH_ONLY=N in the environment runs that one case of each
-// sweep.
+// sweep; CRASH_SHOW_TRACE=1 prints the complete runs' calls.
 //
-// Time: a case takes about 1 to 2 s under Wine, a sweep of some 60 calls
-// about a minute, so every N of every sweep is run.
+// Time: a case takes about 0.5 to 1.2 s under Wine (measured: 61 cases of
+// the first install in 55 s, 56 of the reinstall in 68 s, 26 of the
+// uninstall in 14 s), so every N of every sweep is run. Should the runs grow
+// to more calls than fit in about 15 minutes, the sweeps after the first
+// take every k-th N (always with the first and last few), k chosen from the
+// time the sweeps before took per case; the summary line says which k.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -205,6 +209,10 @@ ProgramRun RunUninstaller(const std::string& commandLine) {
     DWORD start = GetTickCount();
     bool timedOut = false;
     for (;;) {
+        if (GetTickCount() - start >= RUN_MS) {
+            timedOut = true;
+            break;
+        }
         HWND box = FindMessageBoxByCaption("Uninstall");
         if (box && WaitForIdle(box)) {
             std::string text = MessageBoxText(box);
@@ -218,14 +226,13 @@ ProgramRun RunUninstaller(const std::string& commandLine) {
                 CloseOnly(&last);
                 last = owner;
             }
-            AnswerMessageBox(box, GetDlgItem(box, IDYES) ? IDYES : IDOK);
+            // Yes to the question, OK to a message; a box with neither
+            // (Retry and Cancel) is cancelled rather than tried forever.
+            int button = GetDlgItem(box, IDYES) ? IDYES : GetDlgItem(box, IDOK) ? IDOK : IDCANCEL;
+            AnswerMessageBox(box, button);
             continue;
         }
         if (!Running(process) && Uninstallers().empty()) break;
-        if (GetTickCount() - start >= RUN_MS) {
-            timedOut = true;
-            break;
-        }
         Sleep(20);
     }
     run.ended = !timedOut && WaitForExit(process, 0, &run.exitCode);
@@ -411,6 +418,13 @@ struct Sweep {
     int cases = 0;
 };
 
+// CRASH_SHOW_TRACE=1 in the environment prints each complete run's calls.
+bool ShowTrace() {
+    char value[8];
+    DWORD length = GetEnvironmentVariableA("CRASH_SHOW_TRACE", value, sizeof value);
+    return length > 0 && length < sizeof value && value[0] == '1';
+}
+
 std::string TracePath() {
     return TempPath() + "crash_trace.txt";
 }
@@ -434,6 +448,29 @@ void CountCompleteRun(Sweep* sweep, Run run) {
         sweep->calls.push_back(space == std::string::npos ? line : line.substr(space + 1));
         start = end + 2;
     }
+    if (ShowTrace()) {
+        for (size_t i = 0; i < sweep->calls.size(); i++)
+            printf("[crash] %s call %zu: %s\n", sweep->name, i + 1, sweep->calls[i].c_str());
+    }
+}
+
+// The sweeps of this run so far: their time and cases, from which a later
+// sweep chooses its stride.
+constexpr DWORD SWEEPS_BUDGET_S = 15 * 60;
+constexpr int SWEEPS = 3;
+constexpr int ENDS = 3;  // first and last calls tried whatever the stride
+DWORD sweptSeconds = 0;
+int sweptCases = 0;
+int sweeps = 0;
+
+// 1 while the cases fit; else the k that gives this sweep its share of what
+// is left of the budget.
+int Stride(int total) {
+    if (sweptCases == 0 || sweeps >= SWEEPS) return 1;
+    double perCase = (double)sweptSeconds / sweptCases;
+    double left = SWEEPS_BUDGET_S > sweptSeconds + 60 ? SWEEPS_BUDGET_S - sweptSeconds : 60;
+    double share = left / (SWEEPS - sweeps);
+    return (total + 1) * perCase <= share ? 1 : (int)((total + 1) * perCase / share) + 1;
 }
 
 int OnlyCase() {
@@ -442,13 +479,16 @@ int OnlyCase() {
     return length > 0 && length < sizeof value ? atoi(value) : 0;
 }
 
-// Every N of the complete run, and one beyond its last call.
+// Every N of the complete run (or every stride-th), and one beyond its last
+// call.
 template <typename RunCase>
 void RunSweep(Sweep* sweep, RunCase runCase) {
     ASSERT_GT(sweep->total, 0) << sweep->name << ": the complete run counted no writing call";
     DWORD start = GetTickCount();
+    int stride = Stride(sweep->total);
     for (int n = 1; n <= sweep->total + 1; n++) {
         if (OnlyCase() > 0 && n != OnlyCase()) continue;
+        if (n > ENDS && n <= sweep->total - ENDS && (n - 1) % stride != 0) continue;
         Clean();
         Case c;
         runCase(n, &c);
@@ -462,8 +502,12 @@ void RunSweep(Sweep* sweep, RunCase runCase) {
         fflush(stdout);
     }
     Clean();
-    printf("[crash] %s: %d writing calls in a complete run; %d cases in %lu s; %zu failed\n", sweep->name,
-           sweep->total, sweep->cases, (GetTickCount() - start) / 1000, sweep->failures.size());
+    DWORD seconds = (GetTickCount() - start) / 1000;
+    sweptSeconds += seconds;
+    sweptCases += sweep->cases;
+    sweeps++;
+    printf("[crash] %s: %d writing calls in a complete run; %d cases (every %d) in %lu s; %zu failed\n",
+           sweep->name, sweep->total, sweep->cases, stride, seconds, sweep->failures.size());
     fflush(stdout);
     EXPECT_TRUE(sweep->failures.empty())
         << sweep->name << ": " << sweep->failures.size() << " of " << sweep->cases
