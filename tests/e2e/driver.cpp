@@ -2,6 +2,7 @@
 #include "tests/e2e/driver.h"
 
 #include <string.h>
+#include <tlhelp32.h>
 
 namespace e2e {
 
@@ -54,6 +55,30 @@ void EndProcess(Process* process) {
     CloseHandle(process->handle);
     process->handle = nullptr;
     process->id = 0;
+}
+
+Process OpenWindowProcess(HWND window) {
+    Process process;
+    DWORD id = 0;
+    if (!GetWindowThreadProcessId(window, &id) || id == 0) return process;
+    process.handle = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_TERMINATE, FALSE, id);
+    if (process.handle) process.id = id;
+    return process;
+}
+
+std::vector<DWORD> ProcessesNamed(const char* imageName) {
+    std::vector<DWORD> ids;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return ids;
+    PROCESSENTRY32 entry;
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
+        const char* name = strrchr(entry.szExeFile, '\\');
+        name = name ? name + 1 : entry.szExeFile;
+        if (lstrcmpiA(name, imageName) == 0) ids.push_back(entry.th32ProcessID);
+    }
+    CloseHandle(snapshot);
+    return ids;
 }
 
 //--- windows
@@ -201,6 +226,10 @@ DWORD WindowProcessId(HWND window) {
     DWORD owner = 0;
     GetWindowThreadProcessId(window, &owner);
     return owner;
+}
+
+HWND FindMessageBoxByCaption(const char* caption) {
+    return FindTopWindow(0, "#32770", caption);
 }
 
 // The message is the one static of the box that holds text; the icon is a

@@ -37,6 +37,13 @@ bool StartProcess(const std::string& commandLine, Process* process);
 bool WaitForExit(const Process& process, DWORD timeoutMs, DWORD* exitCode);
 // Ends the process if it still runs (exit code 99) and closes the handle.
 void EndProcess(Process* process);
+// The process that owns the window, opened for waiting and for its exit
+// code; an empty Process when it cannot be opened. Close it with
+// EndProcess once it has ended (or to end it).
+Process OpenWindowProcess(HWND window);
+// The ids of the running processes whose image has that file name (no
+// folder; case ignored), as the system's process list shows them.
+std::vector<DWORD> ProcessesNamed(const char* imageName);
 
 //--- windows
 // The Wait... functions below return a window only once its thread has gone
@@ -75,6 +82,9 @@ HWND WaitForMessageBox(DWORD processId, DWORD timeoutMs = WAIT_MS);
 // the final message, from a process the caller did not start).
 HWND WaitForMessageBoxTitled(const char* title, DWORD timeoutMs = WAIT_MS);
 DWORD WindowProcessId(HWND window);
+// A visible message box with that caption, of whichever process shows it: a
+// program may show its last message from another process it started.
+HWND FindMessageBoxByCaption(const char* caption);
 std::string MessageBoxText(HWND box);  // the message, without the caption
 // Presses IDYES, IDNO, IDOK ... in the box and waits until the box is gone.
 bool AnswerMessageBox(HWND box, int buttonId);
