@@ -396,6 +396,16 @@ bool CheckTextsFit(HMODULE image, const char* templateName, HWND dialog) {
     HGDIOBJ old = SelectObject(dc, made);
     bool ok = true;
 
+    // The font the template names, not a stand-in for it: Windows has it,
+    // and a wider one would give the dialogs other sizes than a user's.
+    wchar_t face[LF_FACESIZE] = L"";
+    GetTextFaceW(dc, LF_FACESIZE, face);
+    if (_wcsicmp(face, font.face.c_str()) != 0) {
+        fprintf(stderr, "tour: %s: its font %ls is not there, the system gives %ls\n", templateName,
+                font.face.c_str(), face);
+        ok = false;
+    }
+
     SIZE units = BaseUnits(dc);
     RECT client;
     GetClientRect(dialog, &client);

@@ -13,8 +13,9 @@ namespace e2e {
 // Every visible static, button and edit control of `dialog`, made from the
 // template `templateName` of `image` (setup.exe loaded as a data file),
 // holds its text in the template's font as the dialog manager makes it at
-// this scale. That the font is the dialog's is checked first: its base units
-// must give the dialog's client size from the template's.
+// this scale. That font is checked first: the system must have the face the
+// template names, and its base units must give the dialog's client size from
+// the template's.
 bool CheckTextsFit(HMODULE image, const char* templateName, HWND dialog);
 
 // Every row of the chooser's directory list that is in view, the Drives
