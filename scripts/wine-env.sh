@@ -11,10 +11,11 @@ export WINEPREFIX="$BUILD_DIR/wineprefix"
 export WINEARCH=win32
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
-# Without a locale (a minimal root sets none) Wine 10 takes an ANSI code
-# page in which "ç" has no file name: CreateDirectoryA of a French folder
-# fails with 2. C.UTF-8 gives code page 1252, as on a French or English
-# Windows.
+# Without a locale (a minimal root sets none) Wine cannot name a file "ç":
+# CreateDirectoryA of "C:\Dictionnaire français" fails with 2 (Wine 8 keeps
+# code page 1252 for the program's strings but has no character set for the
+# file names, Wine 10 takes another ANSI code page). C.UTF-8 gives both, and
+# code page 1252 as on a French or English Windows.
 if [ -z "${LANG:-}" ] && [ -z "${LC_ALL:-}" ]; then
     export LANG=C.UTF-8
 fi
