@@ -13,6 +13,7 @@
 #include "sysops/os.h"
 
 HWND chooserWindow;
+bool chooserOpening;
 HWND chooserOwner;
 char currentPath[PATH_SIZE];
 int32_t currentDepth;
@@ -28,7 +29,12 @@ Status OpenDirectoryChooser(HWND owner, const char* initialPath, ChosenCallback 
     NormaliseInitialPath(currentPath, initialPath);
     chooserOwner = owner;
     HWND window = nullptr;
+    // The list box and the combo box ask for their row heights while the
+    // dialog is being made, before its window is known here: the host hands
+    // the messages of that time to ChooserProc as well.
+    chooserOpening = true;
     Status s = OsCreateDialog(instance, "Getdir", owner, nullptr, &window);
+    chooserOpening = false;
     if (s) return s;
     chooserWindow = window;
     SetControlText(chooserWindow, CHOOSER_PATH_FIELD, initialPath);

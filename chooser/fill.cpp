@@ -14,9 +14,10 @@ namespace {
 
 // The shell's small system icons, without SHGFI_ICON: only the image list
 // and the index in it are used, and an icon made for each call would have to
-// be destroyed again.
-constexpr UINT OPEN_FOLDER_ICON = SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_OPENICON | SHGFI_LINKOVERLAY;
-constexpr UINT CLOSED_FOLDER_ICON = SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_LINKOVERLAY;
+// be destroyed again. Nor SHGFI_LINKOVERLAY, a modifier of SHGFI_ICON: Wine
+// answers it with the image of the shortcut arrow alone.
+constexpr UINT OPEN_FOLDER_ICON = SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_OPENICON;
+constexpr UINT CLOSED_FOLDER_ICON = SHGFI_SYSICONINDEX | SHGFI_SMALLICON;
 static_assert(sizeof(SHFILEINFOA) == 352);
 
 constexpr int32_t INDENT_STEP = 8;  // pixels per level

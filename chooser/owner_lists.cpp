@@ -12,12 +12,34 @@
 
 namespace {
 
-// Row height used when the display cannot be measured; it is the height of
-// the small icons the items carry.
+// Font row height used when the display cannot be measured.
 constexpr int32_t FALLBACK_ROW_HEIGHT = 16;
-constexpr int ICON_SIZE = 16;
-constexpr int ICON_MARGIN = 4;   // space before an icon
-constexpr int ICON_ADVANCE = 20; // the icon and the space after it
+// Small icon size when the system gives none: the size at 96 DPI.
+constexpr int DEFAULT_ICON_SIZE = 16;
+// A row holds its icon with one pixel above and one below.
+constexpr int ICON_ROW_SPACE = 2;
+
+// The items' icons come from the shell's small image list, whose icons are
+// as large as the system's small icons: 16 pixels at 96 DPI, 20, 24 and 32
+// at 120, 144 and 192. An icon has a quarter of its width as space before it
+// and again after it (4 and 4 pixels at 16), so the text starts after it at
+// every scale.
+struct IconBox {
+    int width, height;
+    int margin;   // space before the icon
+    int advance;  // the icon and the space after it
+};
+
+IconBox SmallIconBox() {
+    IconBox box;
+    box.width = GetSystemMetrics(SM_CXSMICON);
+    box.height = GetSystemMetrics(SM_CYSMICON);
+    if (box.width <= 0) box.width = DEFAULT_ICON_SIZE;
+    if (box.height <= 0) box.height = DEFAULT_ICON_SIZE;
+    box.margin = box.width / 4;
+    box.advance = box.width + box.margin;
+    return box;
+}
 
 ListBinding listBinding;
 ComboBinding comboBinding;
@@ -91,14 +113,15 @@ void DrawMarkup(const DRAWITEMSTRUCT* item, const char* text, size_t argumentSiz
                 break;
             }
             case 'l': {
-                x += ICON_MARGIN;
+                IconBox icons = SmallIconBox();
+                x += icons.margin;
                 int32_t handle, icon;
                 const char* rest = ScanDecimal(argument, &handle);
                 if (rest && ScanDecimal(rest, &icon)) {
-                    int y = (box.top + box.bottom - ICON_SIZE) / 2;
+                    int y = (box.top + box.bottom - icons.height) / 2;
                     DrawImageListIcon((HIMAGELIST)(intptr_t)handle, icon, dc, x, y);
                 }
-                x += ICON_ADVANCE;
+                x += icons.advance;
                 break;
             }
             case 'c': {
@@ -133,7 +156,7 @@ Status BindList(HWND dialog, int32_t userValue, int32_t controlId, ListBinding**
     listBinding.control = GetDlgItem(dialog, controlId);
     *reference = &listBinding;
     int32_t height;
-    GetFontRowHeight(listBinding.control, &height);
+    GetItemRowHeight(listBinding.control, &height);
     SendMessageA(listBinding.control, LB_SETITEMHEIGHT, 0, height);
     return STATUS_SUCCESS;
 }
@@ -145,7 +168,20 @@ Status BindCombo(HWND dialog, int32_t userValue, int32_t controlId, ComboBinding
     comboBinding.callback = callback;
     comboBinding.userValue = userValue;
     *reference = &comboBinding;
-    SendDlgItemMessageA(dialog, controlId, CB_SETITEMHEIGHT, (WPARAM)-1, ICON_SIZE);
+    // The selection field; the drop-down rows got the same height when the
+    // combo box asked for it (MeasureComboItem).
+    int32_t height;
+    GetItemRowHeight(GetDlgItem(dialog, controlId), &height);
+    SendDlgItemMessageA(dialog, controlId, CB_SETITEMHEIGHT, (WPARAM)-1, height);
+    return STATUS_SUCCESS;
+}
+
+// The height of a row of marked-up items in the window's font: a text row,
+// or the small icon with a pixel above and below it when that is higher.
+Status GetItemRowHeight(HWND window, int32_t* height) {
+    GetFontRowHeight(window, height);
+    int32_t iconRow = SmallIconBox().height + ICON_ROW_SPACE;
+    if (*height < iconRow) *height = iconRow;
     return STATUS_SUCCESS;
 }
 
@@ -239,11 +275,16 @@ Status DrawComboItem(const ControlMessage* message, const ComboBinding* referenc
     return STATUS_SUCCESS;
 }
 
-// Answers every WM_MEASUREITEM, whichever control it is for: the list box's
-// row height is set when it is bound.
+// Answers every WM_MEASUREITEM, whichever control it is for, with the row
+// height of the dialog's font. An owner-drawn combo box asks while it is
+// being made, for its selection field (item -1) and for its drop-down rows
+// (item 0), before the dialog has given it its font; the list box's row
+// height is set again when it is bound.
 Status MeasureComboItem(const ControlMessage* message, const ComboBinding*, bool* claimed) {
     *claimed = true;
-    ((MEASUREITEMSTRUCT*)message->lParam)->itemHeight = ICON_SIZE;
+    int32_t height;
+    GetItemRowHeight(message->window, &height);
+    ((MEASUREITEMSTRUCT*)message->lParam)->itemHeight = (UINT)height;
     return STATUS_SUCCESS;
 }
 

@@ -47,6 +47,7 @@ Status BindList(HWND dialog, int32_t userValue, int32_t controlId, ListBinding**
 Status BindCombo(HWND dialog, int32_t userValue, int32_t controlId, ComboBinding** reference,
                  SelectionCallback callback);
 Status GetFontRowHeight(HWND control, int32_t* height);
+Status GetItemRowHeight(HWND window, int32_t* height);
 
 //--- item messages
 Status ListAddString(const ListBinding* reference, const char* text);

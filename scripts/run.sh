@@ -35,25 +35,12 @@ if [ -n "$interactive" ]; then
     wine "$setup_exe" || true
 else
     shots="$BUILD_DIR/screenshots"
-    rm -rf "$shots"
-    mkdir -p "$shots"
     echo "no display: a driven first run on a virtual display ($DISPLAY)"
-    # explorer returns at once and the tour runs on inside the desktop; it
-    # writes its result last, so wait for that file.
-    wine explorer /desktop=setup,800x600 "$tour_exe" "$setup_exe" "$shots"
-    i=0
-    while [ ! -s "$shots/tour-result.txt" ] && [ $i -lt 1200 ]; do sleep 0.1; i=$((i + 1)); done
-    result=$(tr -d "\r\n" <"$shots/tour-result.txt" 2>/dev/null || echo "none")
-    for bmp in "$shots"/*.bmp; do
-        [ -e "$bmp" ] || continue
-        convert "$bmp" "${bmp%.bmp}.png" && rm -f "$bmp"
-    done
+    status=0
+    wine_run_tour "$tour_exe" "$setup_exe" "$shots" 800x600 || status=$?
     echo "screenshots in $shots:"
     ls "$shots"/*.png 2>/dev/null | sed 's/^/    /'
-    if [ "$result" != "0" ]; then
-        echo "the driven run did not complete (result: $result)" >&2
-        exit 1
-    fi
+    [ $status -eq 0 ] || exit 1
 fi
 
 echo

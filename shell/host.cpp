@@ -49,7 +49,9 @@ int RegisterInstallClass() {
 // Hands the message to whoever owns the window: the main window, the
 // directory chooser, the current page, the error page, in that order. A page
 // that is still being created is not yet in pageWindow, so its creation
-// messages fall through to the default dialog handling.
+// messages fall through to the default dialog handling. The chooser's are
+// its own: its owner-drawn controls ask for their row heights while it is
+// being made (WM_MEASUREITEM), and only the chooser answers that.
 LRESULT CALLBACK InstallWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (commandsHeld && message == WM_COMMAND) return 0;
     if (window == mainWindow) return MainWindowProc(window, message, wParam, lParam);
@@ -59,6 +61,7 @@ LRESULT CALLBACK InstallWindowProc(HWND window, UINT message, WPARAM wParam, LPA
         return DefDlgProcA(window, message, wParam, lParam);
     }
     if (window == errorWindow) return ErrorPageProc(window, message, wParam, lParam);
+    if (chooserOpening) return ChooserProc(window, message, wParam, lParam);
     return DefDlgProcA(window, message, wParam, lParam);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <shellapi.h>
 #include <string.h>
 
 #include <string>
@@ -118,6 +119,20 @@ class ChooserDialog : public testing::Test {
         return -1;
     }
 
+    // The icon index that list item `index` carries.
+    int IconIndexOf(int index) const {
+        char item[300] = "";
+        SendMessageA(Control(CHOOSER_DIRECTORY_LIST), LB_GETTEXT, index, (LPARAM)item);
+        char argument[256];
+        for (const char* p = item; *p;) {
+            char letter;
+            p = NextMarkupToken(p, &letter, argument, sizeof argument);
+            int handle, icon;
+            if (letter == 'l' && sscanf(argument, "%d %d", &handle, &icon) == 2) return icon;
+        }
+        return -1;
+    }
+
     // Clicks a button the way the user does, through the button itself.
     void Press(int id) {
         HWND window = chooserWindow;
@@ -135,6 +150,34 @@ class ChooserDialog : public testing::Test {
 
     HWND owner = nullptr;
 };
+
+// The small icon of a path in the shell's image list.
+int ShellIcon(const std::string& path, UINT form) {
+    SHFILEINFOA info = {};
+    if (!SHGetFileInfoA(path.c_str(), 0, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_SMALLICON | form)) return -2;
+    return info.iIcon;
+}
+
+// The rectangles in which the chooser is asked to draw its items, by where
+// they are: the list box, the combo box's selection field, its drop-down
+// rows. Installed over the chooser's window procedure.
+struct DrawnRows {
+    std::vector<int> list, field, dropDown;
+} drawnRows;
+WNDPROC chooserProcedure;
+
+LRESULT CALLBACK RecordDrawnRows(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_DRAWITEM) {
+        const DRAWITEMSTRUCT* item = (const DRAWITEMSTRUCT*)lParam;
+        int height = item->rcItem.bottom - item->rcItem.top;
+        if (item->CtlID == CHOOSER_DIRECTORY_LIST) {
+            drawnRows.list.push_back(height);
+        } else if (item->CtlID == CHOOSER_DRIVE_COMBO) {
+            ((item->itemState & ODS_COMBOBOXEDIT) ? drawnRows.field : drawnRows.dropDown).push_back(height);
+        }
+    }
+    return CallWindowProcA(chooserProcedure, window, message, wParam, lParam);
+}
 
 std::string Name(const std::string& path) {
     return path.substr(path.rfind('\\') + 1);
@@ -165,6 +208,10 @@ TEST_F(ChooserDialog, OpensAtTheLongestPrefixThatExists) {
     SendMessageA(Control(CHOOSER_DIRECTORY_LIST), LB_GETTEXT, 0, (LPARAM)item);
     EXPECT_EQ(0, strncmp(item, "\\t0\\l", 5)) << item;
     EXPECT_NE(0, atoi(item + 5)) << "the shell's image list for " << item;
+    // The folders' own icons, as the shell gives them without modifiers
+    // (Wine answers SHGFI_LINKOVERLAY with the shortcut arrow alone).
+    EXPECT_EQ(ShellIcon(tree.root, SHGFI_OPENICON), IconIndexOf(1)) << "the tree's top, open";
+    EXPECT_EQ(ShellIcon(tree.Path("alpha"), 0), IconIndexOf(3)) << "a sub-directory, closed";
 
     HWND window = chooserWindow;
     Press(IDOK);
@@ -390,6 +437,34 @@ TEST_F(ChooserDialog, TemplateAsDesigned) {
     EXPECT_EQ(wanted, combo & wanted);
     EXPECT_EQ(0, combo & CBS_SORT);
     EXPECT_EQ(BS_DEFPUSHBUTTON, GetWindowLongA(Control(IDOK), GWL_STYLE) & 0xF);
+}
+
+// Every row holds a small icon with a pixel above and below: the list's, the
+// selection field of the combo box and its drop-down rows, which get their
+// height while the dialog is being made. In the template's 8-point font the
+// icon is the higher of the two.
+TEST_F(ChooserDialog, RowsHoldTheirIcons) {
+    Open("C:\\");
+    drawnRows = DrawnRows();
+    chooserProcedure = (WNDPROC)SetWindowLongPtrA(chooserWindow, GWLP_WNDPROC, (LONG_PTR)RecordDrawnRows);
+    HWND combo = Control(CHOOSER_DRIVE_COMBO);
+    for (int id : {CHOOSER_DIRECTORY_LIST, CHOOSER_DRIVE_COMBO}) {
+        InvalidateRect(Control(id), nullptr, TRUE);
+        UpdateWindow(Control(id));
+    }
+    SendMessageA(combo, CB_SHOWDROPDOWN, TRUE, 0);
+    Pump();
+    SendMessageA(combo, CB_SHOWDROPDOWN, FALSE, 0);
+    Pump();
+    SetWindowLongPtrA(chooserWindow, GWLP_WNDPROC, (LONG_PTR)chooserProcedure);
+
+    int iconRow = GetSystemMetrics(SM_CYSMICON) + 2;
+    for (const std::vector<int>* rows : {&drawnRows.list, &drawnRows.field, &drawnRows.dropDown}) {
+        ASSERT_FALSE(rows->empty()) << "list, field, drop-down: " << drawnRows.list.size() << ", "
+                                    << drawnRows.field.size() << ", " << drawnRows.dropDown.size();
+        for (int height : *rows) EXPECT_EQ(iconRow, height);
+    }
+    EXPECT_EQ(iconRow, SendMessageA(combo, CB_GETITEMHEIGHT, 0, 0)) << "the drop-down rows";
 }
 
 TEST_F(ChooserDialog, CreationFailureLeavesTheOwnerEnabled) {

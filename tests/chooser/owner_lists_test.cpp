@@ -223,32 +223,75 @@ TEST_F(OwnerLists, OtherControlsAreNotClaimed) {
     EXPECT_FALSE(claimed);
 }
 
-TEST_F(OwnerLists, MeasureAnswersSixteenForAnyControl) {
+// The rows of a dialog in its 8-point font: the font's row (13 pixels at 96
+// DPI) is lower than a small icon with a pixel above and below, so the icon
+// decides.
+class OwnerListsInDialogFont : public OwnerLists {
+  protected:
+    void SetUp() override {
+        OwnerLists::SetUp();
+        HDC screen = GetDC(nullptr);
+        int pixels = MulDiv(8, GetDeviceCaps(screen, LOGPIXELSY), 72);
+        ReleaseDC(nullptr, screen);
+        font = CreateFontA(-pixels, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0, PROOF_QUALITY,
+                           FF_DONTCARE, "MS Sans Serif");
+        ASSERT_NE(nullptr, font);
+        for (HWND window : {dialog, list, combo}) SendMessageA(window, WM_SETFONT, (WPARAM)font, FALSE);
+        ASSERT_EQ(STATUS_SUCCESS, GetFontRowHeight(dialog, &fontRow));
+        iconRow = GetSystemMetrics(SM_CYSMICON) + 2;
+        ASSERT_LT(fontRow, iconRow) << "the font's row is the lower one";
+    }
+    void TearDown() override {
+        OwnerLists::TearDown();
+        if (font) DeleteObject(font);
+    }
+    HFONT font = nullptr;
+    int32_t fontRow = 0, iconRow = 0;
+};
+
+TEST_F(OwnerListsInDialogFont, MeasureAnswersTheRowHeightForAnyControl) {
     for (int id : {COMBO_ID, LIST_ID, 4321}) {
-        MEASUREITEMSTRUCT measure = {};
-        measure.CtlID = id;
-        measure.itemHeight = 3;
-        ControlMessage message = {dialog, WM_MEASUREITEM, (WPARAM)id, (LPARAM)&measure};
-        bool claimed = false;
-        EXPECT_EQ(STATUS_SUCCESS, MeasureComboItem(&message, comboRef, &claimed));
-        EXPECT_TRUE(claimed);
-        EXPECT_EQ(16u, measure.itemHeight);
+        for (UINT itemId : {(UINT)-1, 0u}) {
+            MEASUREITEMSTRUCT measure = {};
+            measure.CtlID = id;
+            measure.itemID = itemId;
+            measure.itemHeight = 3;
+            ControlMessage message = {dialog, WM_MEASUREITEM, (WPARAM)id, (LPARAM)&measure};
+            bool claimed = false;
+            EXPECT_EQ(STATUS_SUCCESS, MeasureComboItem(&message, comboRef, &claimed));
+            EXPECT_TRUE(claimed);
+            EXPECT_EQ((UINT)iconRow, measure.itemHeight) << "control " << id << ", item " << (int)itemId;
+        }
     }
 }
 
-TEST_F(OwnerLists, BindingSetsRowHeights) {
-    int32_t height = 0;
-    EXPECT_EQ(STATUS_SUCCESS, GetFontRowHeight(list, &height));
-    EXPECT_GT(height, 0);
-    EXPECT_EQ(height, SendMessageA(list, LB_GETITEMHEIGHT, 0, 0));
+TEST_F(OwnerListsInDialogFont, BindingSetsRowHeights) {
+    ASSERT_EQ(STATUS_SUCCESS, BindList(dialog, 5, LIST_ID, &listRef, RecordingCallback));
+    EXPECT_EQ(iconRow, SendMessageA(list, LB_GETITEMHEIGHT, 0, 0));
     EXPECT_EQ(list, listRef->control);
-    // The selection field is set to 16; Wine reports it with its border.
-    SendMessageA(combo, CB_SETITEMHEIGHT, (WPARAM)-1, 16);
-    LRESULT sixteen = SendMessageA(combo, CB_GETITEMHEIGHT, (WPARAM)-1, 0);
-    SendMessageA(combo, CB_SETITEMHEIGHT, (WPARAM)-1, 30);
-    ASSERT_NE(sixteen, SendMessageA(combo, CB_GETITEMHEIGHT, (WPARAM)-1, 0));
+    // The selection field gets the same height; Wine reports it with its
+    // border, so it is compared with what setting that height reports.
+    SendMessageA(combo, CB_SETITEMHEIGHT, (WPARAM)-1, iconRow);
+    LRESULT wanted = SendMessageA(combo, CB_GETITEMHEIGHT, (WPARAM)-1, 0);
+    SendMessageA(combo, CB_SETITEMHEIGHT, (WPARAM)-1, 40);
+    ASSERT_NE(wanted, SendMessageA(combo, CB_GETITEMHEIGHT, (WPARAM)-1, 0));
     BindCombo(dialog, 6, COMBO_ID, &comboRef, RecordingCallback);
-    EXPECT_EQ(sixteen, SendMessageA(combo, CB_GETITEMHEIGHT, (WPARAM)-1, 0));
+    EXPECT_EQ(wanted, SendMessageA(combo, CB_GETITEMHEIGHT, (WPARAM)-1, 0));
+}
+
+// A font taller than the icons: its row decides.
+TEST_F(OwnerLists, TallFontsKeepTheirRows) {
+    HFONT tall = CreateFontA(-40, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0, PROOF_QUALITY,
+                             FF_DONTCARE, "Tahoma");
+    ASSERT_NE(nullptr, tall);
+    SendMessageA(list, WM_SETFONT, (WPARAM)tall, FALSE);
+    int32_t fontRow = 0;
+    GetFontRowHeight(list, &fontRow);
+    ASSERT_GT(fontRow, GetSystemMetrics(SM_CYSMICON) + 2);
+    BindList(dialog, 5, LIST_ID, &listRef, RecordingCallback);
+    EXPECT_EQ(fontRow, SendMessageA(list, LB_GETITEMHEIGHT, 0, 0));
+    SendMessageA(list, WM_SETFONT, 0, FALSE);
+    DeleteObject(tall);
 }
 
 TEST_F(OwnerLists, CommandsReachTheCallback) {

@@ -296,9 +296,16 @@ bool DoubleClickListItem(HWND list, int index) {
         static_cast<LRESULT>(result) == LB_ERR) {
         return false;
     }
-    // An item scrolled out of view cannot be clicked.
+    // An item out of view is scrolled to first, as a person would with the
+    // scroll bar: to the top of the list, or as far as the list scrolls.
     RECT client;
     GetClientRect(list, &client);
+    if (item.top < client.top || item.bottom > client.bottom) {
+        if (!SendWithTimeout(list, LB_SETTOPINDEX, index, 0, nullptr) ||
+            !SendWithTimeout(list, LB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&item), &result)) {
+            return false;
+        }
+    }
     LPARAM at = MAKELPARAM((item.left + item.right) / 2, (item.top + item.bottom) / 2);
     POINT centre = {(item.left + item.right) / 2, (item.top + item.bottom) / 2};
     if (!PtInRect(&client, centre)) return false;
@@ -314,6 +321,44 @@ int ComboSelection(HWND combo) {
     DWORD_PTR selection = static_cast<DWORD_PTR>(CB_ERR);
     if (!SendWithTimeout(combo, CB_GETCURSEL, 0, 0, &selection)) return -1;
     return static_cast<int>(selection);
+}
+
+bool ListItemRect(HWND list, int index, RECT* rect) {
+    memset(rect, 0, sizeof *rect);
+    DWORD_PTR result = 0;
+    return list && SendWithTimeout(list, LB_GETITEMRECT, index, reinterpret_cast<LPARAM>(rect), &result) &&
+           static_cast<LRESULT>(result) != LB_ERR;
+}
+
+int ListTopIndex(HWND list) {
+    DWORD_PTR top = static_cast<DWORD_PTR>(LB_ERR);
+    if (!list || !SendWithTimeout(list, LB_GETTOPINDEX, 0, 0, &top)) return -1;
+    return static_cast<int>(top);
+}
+
+struct DropDownSearch {
+    DWORD threadId;
+    HWND found;
+};
+
+static BOOL CALLBACK MatchDropDown(HWND window, LPARAM lParam) {
+    DropDownSearch* search = reinterpret_cast<DropDownSearch*>(lParam);
+    if (GetWindowThreadProcessId(window, nullptr) != search->threadId || !IsWindowVisible(window)) return TRUE;
+    if (!HasClass(window, "ComboLBox")) return TRUE;
+    search->found = window;
+    return FALSE;
+}
+
+// The drop-down list is a top-level window of the combo box's thread while
+// it is open.
+HWND ShowComboDropDown(HWND combo, bool shown) {
+    if (!combo || !SendWithTimeout(combo, CB_SHOWDROPDOWN, shown, 0, nullptr) || !shown) return nullptr;
+    DropDownSearch search = {GetWindowThreadProcessId(combo, nullptr), nullptr};
+    WaitUntil([&] {
+        EnumWindows(MatchDropDown, reinterpret_cast<LPARAM>(&search));
+        return search.found != nullptr;
+    }, 2000);
+    return search.found;
 }
 
 bool ChooseComboItem(HWND combo, int index) {
@@ -380,7 +425,43 @@ bool SaveScreenshot(const std::string& path) {
     return ok;
 }
 
-//--- files and registry
+bool CaptureScreen(ScreenPicture* picture) {
+    int width = GetSystemMetrics(SM_CXSCREEN);
+    int height = GetSystemMetrics(SM_CYSCREEN);
+    if (width <= 0 || height <= 0) return false;
+    BITMAPINFO info;
+    memset(&info, 0, sizeof info);
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;  // rows from the top
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    bool ok = bitmap && bits;
+    if (ok) {
+        HGDIOBJ old = SelectObject(memory, bitmap);
+        ok = BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY) != 0;
+        GdiFlush();
+        SelectObject(memory, old);
+    }
+    if (ok) {
+        const uint32_t* pixels = static_cast<const uint32_t*>(bits);
+        picture->width = width;
+        picture->height = height;
+        picture->pixels.assign(pixels, pixels + static_cast<size_t>(width) * height);
+        for (uint32_t& pixel : picture->pixels) pixel &= 0xFFFFFF;
+    }
+    if (bitmap) DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return ok;
+}
 
+
+//--- files and registry
 
 }  // namespace e2e

@@ -92,15 +92,24 @@ bool AnswerMessageBox(HWND box, int buttonId);
 //--- list and combo boxes (LBS_HASSTRINGS / CBS_HASSTRINGS)
 std::vector<std::string> ReadListItems(HWND list);
 int ListSelection(HWND list);  // LB_GETCURSEL, -1 for none
-// LB_GETITEMRECT, then posted WM_LBUTTONDOWN/UP, WM_LBUTTONDBLCLK, WM_LBUTTONUP
-// at the item's centre: the list box itself selects the item and notifies
-// its owner (LBN_SELCHANGE, LBN_DBLCLK).
+// LB_GETITEMRECT (an item out of view is scrolled to, LB_SETTOPINDEX), then
+// posted WM_LBUTTONDOWN/UP, WM_LBUTTONDBLCLK, WM_LBUTTONUP at the item's
+// centre: the list box itself selects the item and notifies its owner
+// (LBN_SELCHANGE, LBN_DBLCLK).
 bool DoubleClickListItem(HWND list, int index);
 std::vector<std::string> ReadComboItems(HWND combo);
 int ComboSelection(HWND combo);
 // CB_SETCURSEL, then the notification a person's choice sends the owner
 // (CBN_SELCHANGE, then CBN_SELENDOK), posted.
 bool ChooseComboItem(HWND combo, int index);
+// LB_GETITEMRECT (of a list box or a combo box's drop-down list), in the
+// list's client coordinates; false for an index outside the list.
+bool ListItemRect(HWND list, int index, RECT* rect);
+int ListTopIndex(HWND list);  // LB_GETTOPINDEX, -1 on failure
+// Opens (true) or closes the combo box's drop-down list (CB_SHOWDROPDOWN);
+// opened, returns its list window (class "ComboLBox"), none when it did not
+// come.
+HWND ShowComboDropDown(HWND combo, bool shown);
 
 //--- waiting for a condition
 template <typename Condition>
@@ -117,6 +126,13 @@ bool WaitUntil(Condition condition, DWORD timeoutMs = WAIT_MS) {
 // Saves what the screen shows (under a Wine virtual desktop: the desktop with
 // the windows and their captions) as a 24-bit BMP file.
 bool SaveScreenshot(const std::string& path);
+// What the screen shows, as 0xRRGGBB pixels, rows from the top.
+struct ScreenPicture {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+    uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+bool CaptureScreen(ScreenPicture* picture);
 
 //--- files and registry
 // The machine's files and registry (tests/common), as part of the driver's

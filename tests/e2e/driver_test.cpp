@@ -96,6 +96,24 @@ TEST_F(DriverTest, ReadsAndDoubleClicksListItems) {
     EXPECT_FALSE(DoubleClickListItem(list, 5));
 }
 
+// A list longer than its box: the item is scrolled into view first.
+TEST_F(DriverTest, DoubleClicksAnItemOutOfView) {
+    HWND list = GetDlgItem(f.page, 1002);
+    for (int i = 0; i < 20; i++) {
+        std::string item = "more " + std::to_string(i);
+        DWORD_PTR added = 0;
+        ASSERT_TRUE(SendMessageTimeoutA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()),
+                                        SMTO_ABORTIFHUNG, 5000, &added));
+    }
+    RECT client, last;
+    GetClientRect(list, &client);
+    ASSERT_TRUE(ListItemRect(list, 24, &last));
+    ASSERT_GT(last.bottom, client.bottom) << "the last item is out of view";
+    ASSERT_TRUE(DoubleClickListItem(list, 24));
+    EXPECT_TRUE(WaitForControlText(f.page, 1012, "dbl:24:more 19"));
+    EXPECT_EQ(ListSelection(list), 24);
+}
+
 TEST_F(DriverTest, ChoosesComboItems) {
     HWND combo = GetDlgItem(f.page, 1003);
     std::vector<std::string> expected = {"C:\\", "D:\\", "Z:\\"};

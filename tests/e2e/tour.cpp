@@ -1,14 +1,17 @@
 // tour.cpp -- one complete first run of setup.exe with the defaults, driven
 // like the scenarios, with a screenshot of every page and of the directory
-// chooser. scripts/run.sh runs it inside a Wine virtual desktop, where the
+// chooser, and measures of each at the display scale in force: every text
+// fits its control, every owner-drawn row of the chooser holds its icon with
+// the text after it (tests/e2e/layout.h). scripts/run.sh and
+// tests/e2e/scaled_tour.sh run it inside a Wine virtual desktop, where the
 // windows have their captions.
 //
 //     e2e_tour.exe <setup.exe> <screenshot directory>
 //
-// Exit code 0 when the run got through every page and setup.exe ended with 0.
-// Under "wine explorer /desktop=..." the caller does not get that exit code
-// (explorer returns at once), so the tour also writes it, last, into
-// tour-result.txt in the screenshot directory.
+// Exit code 0 when the run got through every page, every measure held and
+// setup.exe ended with 0. Under "wine explorer /desktop=..." the caller does
+// not get that exit code (explorer returns at once), so the tour also writes
+// it, last, into tour-result.txt in the screenshot directory.
 #include <stdio.h>
 
 #include <string>
@@ -16,6 +19,7 @@
 #include "product/product.h"
 #include "shell/ids.h"
 #include "tests/e2e/driver.h"
+#include "tests/e2e/layout.h"
 #include "tests/e2e/pages.h"
 
 using namespace e2e;
@@ -24,6 +28,8 @@ namespace {
 
 std::string shots;
 int shotNumber = 0;
+HMODULE setupImage;  // setup.exe as a data file: its dialog templates
+bool measuresHeld = true;
 
 bool Fail(const char* what) {
     fprintf(stderr, "tour: %s\n", what);
@@ -45,9 +51,15 @@ void Shoot(HWND window, const char* name) {
     }
 }
 
-HWND Page(HWND main, int kind, const char* name) {
+// The picture, then the measures of the window's texts.
+void ShootAndMeasure(HWND window, const char* name, const char* templateName) {
+    Shoot(window, name);
+    if (!CheckTextsFit(setupImage, templateName, window)) measuresHeld = false;
+}
+
+HWND Page(HWND main, int kind, const char* name, const char* templateName) {
     HWND page = WaitForChildWith(main, "Install", kind);
-    if (page) Shoot(page, name);
+    if (page) ShootAndMeasure(page, name, templateName);
     return page;
 }
 
@@ -58,23 +70,25 @@ bool Leave(HWND page, int button) {
 bool Tour(const Process& setup) {
     HWND main = WaitForTopWindow(setup.id, "Install", "Install");
     if (!main) return Fail("no main window");
-    if (!Leave(Page(main, WELCOME, "welcome"), IDOK)) return Fail("welcome page");
-    if (!Leave(Page(main, LICENCE, "licence"), ID_LICENCE_AGREE)) return Fail("licence page");
-    HWND page = Page(main, DIRECTORY, "directory");
+    if (!Leave(Page(main, WELCOME, "welcome", "Prompt1"), IDOK)) return Fail("welcome page");
+    if (!Leave(Page(main, LICENCE, "licence", "Licence"), ID_LICENCE_AGREE)) return Fail("licence page");
+    HWND page = Page(main, DIRECTORY, "directory", "Directory");
     if (!page) return Fail("directory page");
     printf("directory: %s\n", ReadControlText(page, ID_DIRECTORY_PATH).c_str());
     if (!ClickButton(page, ID_DIRECTORY_BROWSE)) return Fail("browse");
     HWND chooser = WaitForTopWindow(setup.id, "Install", "Choose Directory");
     if (!chooser) return Fail("no chooser");
-    Shoot(chooser, "chooser");
+    ShootAndMeasure(chooser, "chooser", "Getdir");
+    if (!CheckChooserRows(chooser)) measuresHeld = false;
     if (!ClickButton(chooser, IDCANCEL) || !WaitForGone(chooser)) return Fail("chooser cancel");
     if (!WaitUntil([&] { return IsEnabled(page); })) return Fail("directory page stays disabled");
     if (!Leave(page, IDOK)) return Fail("directory continue");
-    if (!Leave(Page(main, READY, "ready"), IDOK)) return Fail("ready page");
-    if (!Leave(Page(main, FINISH, "finish"), IDOK)) return Fail("finish page");
+    if (!Leave(Page(main, READY, "ready", "Prompt2"), IDOK)) return Fail("ready page");
+    if (!Leave(Page(main, FINISH, "finish", "Prompt3"), IDOK)) return Fail("finish page");
     DWORD code = 1;
     if (!WaitForExit(setup, WAIT_MS, &code)) return Fail("setup did not end");
     printf("setup.exe ended with exit code %lu\n", code);
+    if (!measuresHeld) return Fail("a measure did not hold");
     return code == 0;
 }
 
@@ -86,9 +100,18 @@ int main(int argc, char** argv) {
         return 2;
     }
     shots = WindowsPathOf(argv[2]);
-    // A first run: no earlier installation to skip the Directory page.
+    HDC screen = GetDC(nullptr);
+    printf("display: %dx%d pixels, %d DPI\n", GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
+           GetDeviceCaps(screen, LOGPIXELSY));
+    ReleaseDC(nullptr, screen);
+    setupImage = LoadLibraryExA(WindowsPathOf(argv[1]).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    if (!setupImage) return Fail("setup.exe cannot be read"), 1;
+    // A first run: no earlier installation to skip the Directory page, and
+    // no folder of one, so that the chooser opens at C:\Program Files with
+    // its sub-directories listed.
     DeleteRegistryKey(HKEY_LOCAL_MACHINE, LOCATION_SUBKEY);
     DeleteRegistryKey(HKEY_LOCAL_MACHINE, UNINSTALL_SUBKEY);
+    RemoveTree(std::string(DEFAULT_DIR).substr(0, std::string(DEFAULT_DIR).rfind('\\')));
     Process setup;
     if (!StartProcess("\"" + WindowsPathOf(argv[1]) + "\"", &setup)) return Fail("setup.exe not started"), 1;
     int result = Tour(setup) ? 0 : 1;
