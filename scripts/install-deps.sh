@@ -2,7 +2,8 @@
 # Installs what the build and the tests need on Debian 12 or 13, only what
 # is missing, quietly. Safe to run again. osslsigncode and openssl sign a
 # build and make the tests' throw-away certificate; zopfli deflates the
-# compressed package. The package names are the same on both releases.
+# deflate package; gcc builds lzma_pack, the LZMA encoder that runs on the
+# build machine. The package names are the same on both releases.
 #
 #     scripts/install-deps.sh [PACKAGE ...]
 #
@@ -10,7 +11,7 @@
 # way, with the build's own (the benchmark adds its tools so).
 set -eu
 
-packages="cmake make python3 git g++-mingw-w64-i686 binutils-mingw-w64-i686 libz-mingw-w64-dev
+packages="cmake make python3 git gcc libc6-dev g++-mingw-w64-i686 binutils-mingw-w64-i686 libz-mingw-w64-dev
 wine wine32:i386 wine64 xvfb xauth x11-utils googletest wfrench imagemagick
 osslsigncode openssl zopfli $*"
 
