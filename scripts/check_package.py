@@ -74,8 +74,8 @@ def lzma_problems(package, info, tool):
         found.append("the LZMA entry %s decodes to bytes of another CRC-32" % name)
     marker = result.stdout.strip() == "end-marker"
     if marker != bool(flags & LZMA_END_MARKER_FLAG):
-        found.append("the LZMA entry %s %s an end marker, but flag bit 1 says otherwise" %
-                     (name, "closes with" if marker else "has no"))
+        found.append("the LZMA entry %s %s end marker, but flag bit 1 says otherwise" %
+                     (name, "closes with an" if marker else "has no"))
     return found
 
 
