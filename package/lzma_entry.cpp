@@ -73,9 +73,9 @@ Status DecodeStream(CLzmaDec* decoder, HANDLE file, const uint8_t* in, SizeT inL
         if (step > left) step = left;
         if (step > DECODE_STEP) step = DECODE_STEP;
         SizeT used = inLeft;
+        ELzmaFinishMode finish = step == left ? LZMA_FINISH_END : LZMA_FINISH_ANY;
         ELzmaStatus status;
-        SRes code = LzmaDec_DecodeToDic(decoder, start + step, in, &used, step == left ? LZMA_FINISH_END : LZMA_FINISH_ANY,
-                                        &status);
+        SRes code = LzmaDec_DecodeToDic(decoder, start + step, in, &used, finish, &status);
         in += used;
         inLeft -= used;
         uint32_t made = (uint32_t)(decoder->dicPos - start);
@@ -96,13 +96,12 @@ Status DecodeStream(CLzmaDec* decoder, HANDLE file, const uint8_t* in, SizeT inL
 
 // Decodes the entry's method-14 data into the open file; an entry of any
 // other compressed method is refused, as this build reads no other. The
-// dictionary is
-// the stream's own size or the entry's, whichever is smaller (at least one
-// byte): no match can reach further back than the bytes decoded so far, and
-// a stream whose distance would reach past them is refused by the decoder.
-// The properties that the decoder does not take (lc above 8, a size field
-// other than 5) give SZ_ERROR_UNSUPPORTED. Both blocks are freed on every
-// path.
+// dictionary is the stream's own size or the entry's, whichever is smaller
+// (at least one byte): no match can reach further back than the bytes
+// decoded so far, and a stream whose distance would reach past them is
+// refused by the decoder. Properties that the decoder does not take (lc
+// above 8, a size field other than 5) give SZ_ERROR_UNSUPPORTED, data too
+// short for them SZ_ERROR_INPUT_EOF. Both blocks are freed on every path.
 Status DecodeLzmaToFile(HANDLE file, const uint8_t* data, const LocalHeader* header, uint32_t* crc,
                         uint32_t* produced) {
     if (header->method != ENTRY_METHOD_LZMA)

@@ -9,8 +9,6 @@
 #include "sysops/status.h"
 
 constexpr uint16_t ENTRY_METHOD_LZMA = 14;
-// Set exactly when the stream closes with an end marker.
-constexpr uint16_t ENTRY_FLAG_LZMA_END_MARKER = 0x0002;
 
 // Whether this build's extraction decodes its compressed entries as LZMA
 // (PACKAGE_COMPRESSION=lzma, and the decoder's tests) instead of inflating
