@@ -2,8 +2,8 @@
 """Runs the benchmark of setup.exe against an NSIS installer and prints it.
 
 Called by bench/run.sh, which has built everything (the benchmark tree with
-the stored package, and inside it DEFLATE_DIR, the same source with
-PACKAGE_COMPRESSION=deflate) and started the Wine environment (WINEPREFIX,
+the stored package, and inside it DEFLATE_DIR and LZMA_DIR, the same source
+with PACKAGE_COMPRESSION=deflate and lzma) and started the Wine environment (WINEPREFIX,
 DISPLAY and a persistent wineserver). Every case is run RUNS times,
 interleaved (one run of every case, then the next round, the order reversed
 every other round), after one warm-up round that is not counted; medians are
@@ -30,8 +30,10 @@ How each number is taken:
   peak escapes it) and VmHWM sampled from /proc every 2 ms (the kernel's
   per-CPU page counts make either one alone come out a little low).
 - extraction: extract_bench.exe (the package library's ExtractEntry),
-  copy_baseline.exe (CopyFileA) and inflate_baseline.exe (zlib raw inflate
-  loop, same zlib), each timed inside the process with QueryPerformanceCounter.
+  extract_bench_lzma.exe (the lzma build's), copy_baseline.exe (CopyFileA),
+  inflate_baseline.exe (zlib raw inflate loop, same zlib) and
+  lzma_baseline.exe (LzmaDec loop, same decoder and flags, same 256 KiB
+  steps), each timed inside the process with QueryPerformanceCounter.
 """
 
 import os
@@ -46,6 +48,7 @@ import zipfile
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BUILD = os.environ["BUILD_DIR"]
 DEFLATE_BUILD = os.environ["DEFLATE_DIR"]
+LZMA_BUILD = os.environ["LZMA_DIR"]
 RUNS = int(os.environ.get("RUNS", "7"))
 WORK = os.path.join(BUILD, "bench", "work")
 PROGRAMS = os.path.join(BUILD, "bench")
@@ -98,9 +101,21 @@ def sized_copy(source, size):
 
 
 def make_package(output, entries):
-    command = [sys.executable, os.path.join(ROOT, "scripts", "make_package.py"), "-o", output]
+    command = [sys.executable, os.path.join(ROOT, "scripts", "make_package.py"), "-o", output,
+               "--lzma-tool", LZMA_PACK]
     command += ["%s=%s:%s" % entry for entry in entries]
     run(command)
+
+
+LZMA_PACK = os.path.join(BUILD, "host", "lzma_pack")
+
+
+def lzma_entry_data(source, output):
+    """The method-14 entry data of a file with the lzma build's settings,
+    through the benchmark tree's LZMA cache."""
+    settings = cache_value("LZMA_ENTRY_SETTINGS", "").split(";")
+    run([sys.executable, os.path.join(ROOT, "scripts", "lzma_cached.py"), "--cache", os.path.join(BUILD, "lzma-cache"),
+         "--tool", LZMA_PACK, "--settings"] + settings + [source, output])
 
 
 def raw_deflate_stream(package, name, output):
@@ -154,7 +169,9 @@ def prepare():
 
     inputs["package-real-stored"] = os.path.join(BUILD, "resources", "package.zip")
     inputs["package-real-deflate"] = os.path.join(DEFLATE_BUILD, "resources", "package.zip")
-    exes = {"setup-real": setup, "setup-real-deflate": os.path.join(DEFLATE_BUILD, "resources", "setup.exe")}
+    inputs["package-real-lzma"] = os.path.join(LZMA_BUILD, "resources", "package.zip")
+    exes = {"setup-real": setup, "setup-real-deflate": os.path.join(DEFLATE_BUILD, "resources", "setup.exe"),
+            "setup-real-lzma": os.path.join(LZMA_BUILD, "resources", "setup.exe")}
     for name in ("big", "small"):
         folder = inputs[name]
         for method in ("stored", "deflated"):
@@ -167,6 +184,14 @@ def prepare():
             exes["setup-%s-%s" % (name, method)] = exe
             inputs["package-%s-%s" % (name, method)] = package
     raw_deflate_stream(inputs["package-big-deflated"], "French.dic", os.path.join(WORK, "big-french.deflate"))
+    # The 64 MiB dictionary as an LZMA entry (encoded once, then cached), in
+    # a package of its own for ExtractEntry and as it is for the bare loop.
+    big_lzma = os.path.join(WORK, "big-french.lzma")
+    lzma_entry_data(os.path.join(inputs["big"], "French.dic"), big_lzma)
+    inputs["big-lzma-data"] = big_lzma
+    inputs["package-big-lzma"] = os.path.join(WORK, "package-big-lzma.zip")
+    make_package(inputs["package-big-lzma"], [("French.dic", os.path.join(inputs["big"], "French.dic"),
+                                               "lzma:" + big_lzma)])
     # A program that ends at once but carries the 64 MiB package: what the
     # loader alone charges for a large resource.
     exes["exit-big"] = os.path.join(WORK, "exit-now-big.exe")
@@ -174,7 +199,7 @@ def prepare():
 
     nsis = {"nsis-real": ("real",), "nsis-real-stored": ("real", "STORED"), "nsis-empty": ("real", "EMPTY"),
             "nsis-empty-stored": ("real", "EMPTY", "STORED"),
-            "nsis-big-stored": ("big", "STORED"), "nsis-big-zlib": ("big",)}
+            "nsis-big-stored": ("big", "STORED"), "nsis-big-zlib": ("big",), "nsis-real-lzma": ("real", "LZMA")}
     for name, (payload, *defines) in nsis.items():
         exe = os.path.join(WORK, name + ".exe")
         makensis(exe, inputs[payload], *defines)
@@ -246,6 +271,11 @@ def cases(inputs, exes):
          tool_case("extract_bench", windows_path(inputs["package-big-deflated"]), "French.dic", out)),
         ("inflate-1m", tool_case("inflate_baseline", windows_path(os.path.join(WORK, "big-french.deflate")),
                                  out + "\\French.inflate", str(MIB))),
+        ("setup-real-lzma", installer_case("setup", exes["setup-real-lzma"])),
+        ("nsis-real-lzma", installer_case("nsis", exes["nsis-real-lzma"])),
+        ("lzma", tool_case("lzma_baseline", windows_path(inputs["big-lzma-data"]), str(BIG_SIZE),
+                           out + "\\French.lzma")),
+        ("extract-lzma", tool_case("extract_bench_lzma", windows_path(inputs["package-big-lzma"]), "French.dic", out)),
     ]
 
 
@@ -318,6 +348,9 @@ def report(inputs, exes, r):
     deflate_size = size(exes["setup-real-deflate"])
     with zipfile.ZipFile(inputs["package-real-deflate"]) as archive:
         deflate_payload = sum(archive.getinfo(n).compress_size for n in ("French.dic", "licence.txt"))
+    lzma_size = size(exes["setup-real-lzma"])
+    with zipfile.ZipFile(inputs["package-real-lzma"]) as archive:
+        lzma_payload = sum(archive.getinfo(n).compress_size for n in ("French.dic", "licence.txt"))
     nsis_stored = size(exes["nsis-real-stored"])
     setup_overhead = setup_size - payload
     nsis_overhead = nsis_stored - payload
@@ -338,7 +371,10 @@ def report(inputs, exes, r):
     print("  of which Uninstall.exe        %11d %13d" % (uninstaller, uninstaller))
     print("  setup.exe, deflate package: %d (payload as packed %d, package %d)" %
           (deflate_size, deflate_payload, size(inputs["package-real-deflate"])))
-    print("  NSIS with no payload, stored: %d" % size(exes["nsis-empty-stored"]))
+    print("  setup.exe, lzma package: %d (payload as packed %d, package %d)" %
+          (lzma_size, lzma_payload, size(inputs["package-real-lzma"])))
+    print("  NSIS with no payload, stored: %d; NSIS SetCompressor /SOLID lzma: %d" %
+          (size(exes["nsis-empty-stored"]), size(exes["nsis-real-lzma"])))
     print()
 
     def line(label, case, key, unit="ms", scale=1.0):
@@ -353,6 +389,8 @@ def report(inputs, exes, r):
     line("setup.exe, first page", "setup-real", "map_ms")
     line("NSIS (zlib), first page", "nsis-real", "map_ms")
     line("setup.exe deflate, first page", "setup-real-deflate", "map_ms")
+    line("setup.exe lzma, first page", "setup-real-lzma", "map_ms")
+    line("NSIS (/SOLID lzma), first page", "nsis-real-lzma", "map_ms")
     line("setup.exe 64 MiB stored, first page", "setup-big-stored", "map_ms")
     line("NSIS 64 MiB stored, first page", "nsis-big-stored", "map_ms")
     print()
@@ -360,6 +398,8 @@ def report(inputs, exes, r):
     line("setup.exe, real payload", "setup-real", "install_ms")
     line("NSIS (zlib), real payload", "nsis-real", "install_ms")
     line("setup.exe deflate, real payload", "setup-real-deflate", "install_ms")
+    line("setup.exe lzma, real payload", "setup-real-lzma", "install_ms")
+    line("NSIS (/SOLID lzma), real payload", "nsis-real-lzma", "install_ms")
     line("setup.exe, 64 MiB stored", "setup-big-stored", "install_ms")
     line("NSIS, 64 MiB SetCompress off", "nsis-big-stored", "install_ms")
     line("setup.exe, 64 MiB deflated", "setup-big-deflated", "install_ms")
@@ -371,6 +411,8 @@ def report(inputs, exes, r):
     line("bare raw-inflate loop, 32 KiB chunks", "inflate", "ms")
     line("ExtractEntry, deflated", "extract-deflated", "ms")
     line("bare raw-inflate loop, 1 MiB chunks", "inflate-1m", "ms")
+    line("bare LzmaDec loop, 256 KiB steps", "lzma", "ms")
+    line("ExtractEntry, LZMA (lzma build)", "extract-lzma", "ms")
     print()
     print("Peak memory (high-water mark of the process running the .exe: max of ru_maxrss and sampled VmHWM)")
     for label, case in (("exit at once", "exit"), ("exit at once, 64 MiB resource", "exit-big"),
@@ -378,6 +420,8 @@ def report(inputs, exes, r):
                         ("setup.exe, real payload", "setup-real"),
                         ("NSIS (zlib), real payload", "nsis-real"),
                         ("setup.exe deflate, real payload", "setup-real-deflate"),
+                        ("setup.exe lzma, real payload", "setup-real-lzma"),
+                        ("NSIS (/SOLID lzma), real payload", "nsis-real-lzma"),
                         ("setup.exe, 1 MiB stored", "setup-small-stored"),
                         ("setup.exe, 64 MiB stored", "setup-big-stored"),
                         ("setup.exe, 1 MiB deflated", "setup-small-deflated"),
@@ -388,7 +432,8 @@ def report(inputs, exes, r):
     print()
 
     installs = [c for c in ("setup-real", "nsis-real", "setup-real-deflate", "setup-big-stored", "nsis-big-stored",
-                            "setup-big-deflated", "nsis-big-zlib", "setup-small-stored", "setup-small-deflated")]
+                            "setup-big-deflated", "nsis-big-zlib", "setup-small-stored", "setup-small-deflated",
+                            "setup-real-lzma", "nsis-real-lzma")]
     wrong = []
     for case in installs:
         expected = {"real": os.path.getsize(inputs["dictionary"]), "big": BIG_SIZE, "small": SMALL_SIZE}
@@ -396,7 +441,7 @@ def report(inputs, exes, r):
         got = r.samples.get((case, "installed_bytes"), [])
         if any(g != want for g in got) or any(v != 1 for v in r.samples.get((case, "location_set"), [])):
             wrong.append(case)
-    pid = [c for c in ("bare", "setup-real", "nsis-real", "setup-real-deflate")
+    pid = [c for c in ("bare", "setup-real", "nsis-real", "setup-real-deflate", "setup-real-lzma", "nsis-real-lzma")
            if any(v != 1 for v in r.samples.get((c, "pid_match"), []))]
     print("Checks: every install wrote French.dic of the payload's size and the install location: %s" %
           ("yes" if not wrong else "NO for " + ", ".join(wrong)))
@@ -447,6 +492,14 @@ def report(inputs, exes, r):
     paired("peak memory real payload, setup.exe / NSIS zlib", "setup-real", "nsis-real", "peak_kb", ratio, 1.0)
     paired("peak memory real payload, setup.exe deflate / NSIS zlib", "setup-real-deflate", "nsis-real", "peak_kb",
            ratio, 1.0)
+    lzma_ratio = lzma_size / size(exes["nsis-real-lzma"])
+    target("size, setup.exe lzma / NSIS /SOLID lzma installer", lzma_ratio, 0.88, lzma_ratio)
+    paired("install real payload, setup.exe lzma / NSIS /SOLID lzma", "setup-real-lzma", "nsis-real-lzma",
+           "install_ms", ratio, 0.5)
+    paired("LZMA extraction speed, ExtractEntry / LzmaDec loop", "extract-lzma", "lzma", "ms", speed, 0.9,
+           better_low=False)
+    paired("peak memory real payload, setup.exe lzma / NSIS /SOLID lzma", "setup-real-lzma", "nsis-real-lzma",
+           "peak_kb", ratio, 1.0)
     # What the installer takes beyond its imports and the package that Wine
     # has read into memory with the image: no copy of the package, and
     # working memory that does not grow with it.
@@ -459,6 +512,9 @@ def report(inputs, exes, r):
         package_kb = size(inputs[package]) / 1024.0
         working = lambda a, b, package_kb=package_kb: (a - b - package_kb) / 1024.0
         paired("working memory %s (MiB)" % label, case, "bare-imports", "peak_kb", working, 2.0, fmt="%.2f")
+    lzma_package_kb = size(inputs["package-real-lzma"]) / 1024.0
+    print("  (info) working memory real payload, lzma (MiB): %.2f" %
+          r.paired("setup-real-lzma", "bare-imports", "peak_kb", lambda a, b: (a - b - lzma_package_kb) / 1024.0))
     print("  (info) peak memory, NSIS - exit at once: %.2f MiB; setup.exe - bare dialog: %.2f MiB;"
           " flat memory, 64 MiB - 1 MiB, stored %.2f MiB, deflated %.2f MiB" %
           (r.paired("nsis-real", "exit", "peak_kb", above), r.paired("setup-real", "bare", "peak_kb", above),

@@ -4,13 +4,14 @@
 # one display. Installs what it needs (Debian's nsis, the host compiler and
 # Xlib headers for the map timer, and the build's own packages), builds a
 # benchmark tree and, inside it, a tree of the same source with
-# PACKAGE_COMPRESSION=deflate, then runs bench/bench.py, which prints the
-# medians, the ratios and the targets for both package variants.
+# PACKAGE_COMPRESSION=deflate and one with PACKAGE_COMPRESSION=lzma, then
+# runs bench/bench.py, which prints the medians, the ratios and the targets
+# for the three package variants.
 #
 #     bench/run.sh                 RUNS (default 7) runs of every case
 #
 # BUILD_DIR (default build-bench) picks the build tree; the Wine prefix and
-# the deflate tree (variant-deflate) live inside it. Not part of the tests.
+# the deflate and lzma trees (variant-deflate, variant-lzma) live inside it. Not part of the tests.
 set -eu
 cd "$(dirname "$0")/.."
 BUILD_DIR="${BUILD_DIR:-$PWD/build-bench}"
@@ -32,6 +33,11 @@ export DEFLATE_DIR
 cmake --preset mingw -B "$DEFLATE_DIR" -DPACKAGE_COMPRESSION=deflate -DZOPFLI_CACHE_DIR="$BUILD_DIR/zopfli-cache" \
     >/dev/null
 cmake --build "$DEFLATE_DIR" -j "$(nproc)" --target setup >/dev/null
+# The lzma variant likewise shares the benchmark tree's LZMA cache.
+LZMA_DIR="$BUILD_DIR/variant-lzma"
+export LZMA_DIR
+cmake --preset mingw -B "$LZMA_DIR" -DPACKAGE_COMPRESSION=lzma -DLZMA_CACHE_DIR="$BUILD_DIR/lzma-cache" >/dev/null
+cmake --build "$LZMA_DIR" -j "$(nproc)" --target setup >/dev/null
 mkdir -p "$BUILD_DIR/bench"
 gcc -O2 -Wall -Wextra -Werror -o "$BUILD_DIR/bench/xmap" bench/xmap.c -lX11
 

@@ -9,6 +9,7 @@
 #include <zlib.h>
 
 #include "package/checksum.h"
+#include "package/lzma_entry.h"
 #include "package/package.h"
 #include "sysops/files.h"
 #include "sysops/format.h"
@@ -85,6 +86,18 @@ Status InflateToFile(HANDLE file, const uint8_t* data, const LocalHeader* header
     return s;
 }
 
+// Decodes a compressed entry with this build's decoder: raw inflate for
+// every compressed method in the stored and deflate builds; in the lzma
+// build, the LZMA decoder (lzma_entry.cpp), which refuses other methods:
+// that build carries no inflate, since its own package never needs one.
+Status DecodeToFile(HANDLE file, const uint8_t* data, const LocalHeader* header, uint32_t* crc, uint32_t* produced) {
+    if constexpr (READS_LZMA_ENTRIES) {
+        return DecodeLzmaToFile(file, data, header, crc, produced);
+    } else {
+        return InflateToFile(file, data, header, crc, produced);
+    }
+}
+
 // Writes the entry's data into the open file and checks what was written
 // against the local header: the CRC-32 of the bytes, and for a deflated
 // entry the declared uncompressed size. A mismatch is ERROR_CRC, named with
@@ -97,7 +110,7 @@ Status WriteEntryData(HANDLE file, const uint8_t* data, const LocalHeader* heade
         s = WriteStoredToFile(file, data, header->uncompressedSize, &crc);
     } else {
         produced = 0;
-        s = InflateToFile(file, data, header, &crc, &produced);
+        s = DecodeToFile(file, data, header, &crc, &produced);
     }
     if (s != STATUS_SUCCESS) return s;
     if (produced != header->uncompressedSize || crc != header->crc32)

@@ -2,7 +2,8 @@
 # Installs what the build and the tests need on Debian 12 or 13, only what
 # is missing, quietly. Safe to run again. osslsigncode and openssl sign a
 # build and make the tests' throw-away certificate; zopfli deflates the
-# compressed package; fonts-wine holds Wine's versions of the fonts Windows
+# compressed package; gcc builds lzma_pack, the LZMA encoder that runs on
+# the build machine; fonts-wine holds Wine's versions of the fonts Windows
 # has, without which every dialog falls back to DejaVu Sans (see
 # scripts/wine-env.sh). The package names are the same on both releases.
 #
@@ -12,7 +13,7 @@
 # way, with the build's own (the benchmark adds its tools so).
 set -eu
 
-packages="cmake make python3 git g++-mingw-w64-i686 binutils-mingw-w64-i686 libz-mingw-w64-dev
+packages="cmake make python3 git gcc libc6-dev g++-mingw-w64-i686 binutils-mingw-w64-i686 libz-mingw-w64-dev
 wine wine32:i386 wine64 fonts-wine xvfb xauth x11-utils googletest wfrench imagemagick
 osslsigncode openssl zopfli $*"
 

@@ -6,23 +6,32 @@ same entries give the same bytes on every run. Entries are stored unless
 asked to be deflated (raw deflate, no zlib wrapper): by zlib at level 9, or
 taken from a file that already holds the entry's raw deflate stream (made by
 a stronger compressor such as zopfli), which must inflate to exactly the
-entry's bytes. Every entry gets the
+entry's bytes. An LZMA entry (method 14) is always taken from a file of
+lzma_pack's making (scripts/lzma_pack.c: the encoder's version, the
+properties, the stream), which lzma_pack (--lzma-tool) must decode to exactly
+the entry's bytes; general-purpose flag bit 1 is set when that stream closes
+with an end marker, and only then. Every entry gets the
 same MS-DOS time, its CRC-32, no data descriptor and no ZIP64 record. The
 extra fields are padding blocks (a header id and a length, then zero bytes),
 by default 128 bytes in each local header and 17 in each central one.
 
     python3 scripts/make_package.py -o OUT [--local-extra N] [--central-extra N]
-        [--comment TEXT] [--time YYYY-MM-DDTHH:MM:SS] NAME=PATH[:stored|:deflated|:deflated:STREAM] ...
+        [--comment TEXT] [--time YYYY-MM-DDTHH:MM:SS] [--lzma-tool LZMA_PACK]
+        NAME=PATH[:stored|:deflated|:deflated:STREAM|:lzma:STREAM] ...
 
 As a module: build_package(entries, ...) returns the archive's bytes, where
 entries is a list of (name, data, method) with method "stored" or "deflated",
-or (name, data, "deflated", stream) with the entry's raw deflate stream.
+or (name, data, "deflated", stream) with the entry's raw deflate stream, or
+(name, data, "lzma", entry_data) with lzma_tool given.
 """
 
 import argparse
 import datetime
+import os
 import struct
+import subprocess
 import sys
+import tempfile
 import zlib
 
 DEFAULT_LOCAL_EXTRA = 128
@@ -34,9 +43,10 @@ DEFAULT_TIME = datetime.datetime(2010, 8, 24, 14, 13, 44)
 PADDING_HEADER_ID = 0x7061
 MAX_BLOCK_DATA = 0xFFFF
 
-METHODS = {"stored": 0, "deflated": 8}
+METHODS = {"stored": 0, "deflated": 8, "lzma": 14}
 VERSION_MADE_BY = 20  # MS-DOS host, format version 2.0
-VERSION_NEEDED = {0: 10, 8: 20}
+VERSION_NEEDED = {0: 10, 8: 20, 14: 63}
+LZMA_END_MARKER_FLAG = 0x0002
 ARCHIVE_ATTRIBUTE = 0x20
 
 LOCAL_SIGNATURE = 0x04034B50
@@ -103,8 +113,28 @@ def checked_stream(name, data, stream):
     return stream
 
 
+def lzma_end_marker(tool, name, data, packed):
+    """Whether the method-14 entry data close with an end marker, once
+    lzma_pack has decoded them to exactly data."""
+    if tool is None:
+        raise PackageError("the LZMA entry %r needs --lzma-tool to be checked" % name)
+    with tempfile.TemporaryDirectory() as scratch:
+        packed_path = os.path.join(scratch, "entry.lzma")
+        decoded_path = os.path.join(scratch, "entry")
+        with open(packed_path, "wb") as f:
+            f.write(packed)
+        result = subprocess.run([tool, "decode", str(len(data)), packed_path, decoded_path], capture_output=True,
+                                text=True)
+        if result.returncode != 0:
+            raise PackageError("the LZMA data given for %r do not decode: %s" % (name, result.stderr.strip()))
+        with open(decoded_path, "rb") as f:
+            if f.read() != data:
+                raise PackageError("the LZMA data given for %r decode to other bytes than the entry's" % name)
+    return result.stdout.strip() == "end-marker"
+
+
 def build_package(entries, local_extra=DEFAULT_LOCAL_EXTRA, central_extra=DEFAULT_CENTRAL_EXTRA, comment=b"",
-                  time=DEFAULT_TIME):
+                  time=DEFAULT_TIME, lzma_tool=None):
     """Returns the archive's bytes for entries of (name, data, method)."""
     if isinstance(comment, str):
         comment = comment.encode("cp1252")
@@ -128,9 +158,16 @@ def build_package(entries, local_extra=DEFAULT_LOCAL_EXTRA, central_extra=DEFAUL
         if not raw_name or len(raw_name) > 0xFFFF:
             raise PackageError("entry name must have 1 to 65535 bytes: %r" % name)
         data = bytes(data)
-        if stream and method != 8:
+        flags = 0
+        if stream and method == 0:
             raise PackageError("a deflate stream was given for the stored entry %r" % name)
-        if stream:
+        if method == 14:
+            if not stream:
+                raise PackageError("the LZMA entry %r needs its data from lzma_pack" % name)
+            packed = bytes(stream[0])
+            if lzma_end_marker(lzma_tool, name, data, packed):
+                flags |= LZMA_END_MARKER_FLAG
+        elif stream:
             packed = checked_stream(name, data, bytes(stream[0]))
         else:
             packed = compress(data) if method == 8 else data
@@ -140,11 +177,11 @@ def build_package(entries, local_extra=DEFAULT_LOCAL_EXTRA, central_extra=DEFAUL
         offset = len(body)
         if offset > 0xFFFFFFFF:
             raise PackageError("archive needs ZIP64")
-        body += struct.pack("<IHHHHHIIIHH", LOCAL_SIGNATURE, VERSION_NEEDED[method], 0, method, dos_time, date, crc,
+        body += struct.pack("<IHHHHHIIIHH", LOCAL_SIGNATURE, VERSION_NEEDED[method], flags, method, dos_time, date, crc,
                             len(packed), len(data), len(raw_name), len(local_field))
         body += raw_name + local_field + packed
-        central += struct.pack("<IHHHHHHIIIHHHHHII", CENTRAL_SIGNATURE, VERSION_MADE_BY, VERSION_NEEDED[method], 0,
-                               method, dos_time, date, crc, len(packed), len(data), len(raw_name),
+        central += struct.pack("<IHHHHHHIIIHHHHHII", CENTRAL_SIGNATURE, VERSION_MADE_BY, VERSION_NEEDED[method],
+                               flags, method, dos_time, date, crc, len(packed), len(data), len(raw_name),
                                len(central_field), 0, 0, 0, ARCHIVE_ATTRIBUTE, offset)
         central += raw_name + central_field
 
@@ -157,16 +194,17 @@ def build_package(entries, local_extra=DEFAULT_LOCAL_EXTRA, central_extra=DEFAUL
 
 
 def parse_entry(text):
-    """NAME=PATH[:stored|:deflated|:deflated:STREAM] to (name, path, method,
-    stream path or None)."""
+    """NAME=PATH[:stored|:deflated|:deflated:STREAM|:lzma:STREAM] to (name,
+    path, method, stream path or None)."""
     name, sep, path = text.partition("=")
     if not sep or not name or not path:
-        raise PackageError("entry %r is not NAME=PATH[:stored|:deflated|:deflated:STREAM]" % text)
-    path, sep, stream = path.partition(":deflated:")
-    if sep:
-        if not path or not stream:
-            raise PackageError("entry %r is not NAME=PATH:deflated:STREAM" % text)
-        return name, path, "deflated", stream
+        raise PackageError("entry %r is not NAME=PATH[:stored|:deflated|:deflated:STREAM|:lzma:STREAM]" % text)
+    for method in ("deflated", "lzma"):
+        before, sep, stream = path.partition(":%s:" % method)
+        if sep:
+            if not before or not stream:
+                raise PackageError("entry %r is not NAME=PATH:%s:STREAM" % (text, method))
+            return name, before, method, stream
     method = "stored"
     for candidate in METHODS:
         if path.endswith(":" + candidate):
@@ -193,7 +231,8 @@ def main(argv):
     parser.add_argument("--comment", default="", help="archive comment after the end record")
     parser.add_argument("--time", default=DEFAULT_TIME.strftime("%Y-%m-%dT%H:%M:%S"),
                         help="MS-DOS time of every entry (default %(default)s)")
-    parser.add_argument("entries", nargs="+", metavar="NAME=PATH[:stored|:deflated|:deflated:STREAM]")
+    parser.add_argument("--lzma-tool", help="lzma_pack, which checks the LZMA entries' data")
+    parser.add_argument("entries", nargs="+", metavar="NAME=PATH[:stored|:deflated|:deflated:STREAM|:lzma:STREAM]")
     args = parser.parse_args(argv)
     try:
         when = parse_time(args.time)
@@ -206,7 +245,7 @@ def main(argv):
                 with open(stream_path, "rb") as f:
                     entry += (f.read(),)
             entries.append(entry)
-        archive = build_package(entries, args.local_extra, args.central_extra, args.comment, when)
+        archive = build_package(entries, args.local_extra, args.central_extra, args.comment, when, args.lzma_tool)
     except (PackageError, OSError) as e:
         print("make_package: %s" % e, file=sys.stderr)
         return 1

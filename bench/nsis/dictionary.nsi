@@ -1,15 +1,17 @@
 ; dictionary.nsi -- the peer installer of the benchmark: the same pages,
 ; payload and registry values as setup.exe, built with NSIS's Modern UI.
 ;
-;   makensis -DOUTFILE=out.exe -DPAYLOAD=dir [-DSTORED] [-DEMPTY] dictionary.nsi
+;   makensis -DOUTFILE=out.exe -DPAYLOAD=dir [-DSTORED|-DLZMA] [-DEMPTY] dictionary.nsi
 ;
 ; PAYLOAD holds French.dic, licence.txt and Uninstall.exe. STORED turns
-; compression off (the data go into the installer as they are); without it
-; NSIS deflates with zlib. EMPTY builds the same wizard with an empty licence
+; compression off (the data go into the installer as they are); LZMA packs
+; them with SetCompressor /SOLID lzma; without either NSIS deflates with zlib. EMPTY builds the same wizard with an empty licence
 ; and no files: the cost of NSIS itself.
 
 !ifdef STORED
 SetCompress off
+!else ifdef LZMA
+SetCompressor /SOLID lzma
 !else
 SetCompressor zlib
 !endif

@@ -5,6 +5,7 @@
 #
 #     tests/build/variant_tree.sh signed SOURCE_DIR TREE UNSIGNED_SETUP_EXE
 #     tests/build/variant_tree.sh deflate SOURCE_DIR TREE ZOPFLI_CACHE_DIR
+#     tests/build/variant_tree.sh lzma SOURCE_DIR TREE LZMA_CACHE_DIR LZMA_PACK
 #
 # signed: a throw-away certificate authority and code-signing certificate are
 # made with openssl in TREE (they never leave the build tree), the tree is
@@ -19,6 +20,11 @@
 # deflated once, not on every run); French.dic and Uninstall.exe must be
 # deflated in the package, licence.txt stored, and every entry must read back
 # as its file.
+#
+# lzma: the same with PACKAGE_COMPRESSION=lzma and the given LZMA cache:
+# French.dic and Uninstall.exe must be method-14 entries that the calling
+# build's lzma_pack decodes to their files, and the package must pass the
+# package check's LZMA rules.
 set -eu
 kind=$1
 source_dir=$2
@@ -59,6 +65,10 @@ case "$kind" in
         ;;
     deflate)
         settings="-DPACKAGE_COMPRESSION=deflate -DZOPFLI_CACHE_DIR=$1"
+        ;;
+    lzma)
+        settings="-DPACKAGE_COMPRESSION=lzma -DLZMA_CACHE_DIR=$1"
+        lzma_pack=$2
         ;;
     *)
         echo "variant_tree.sh: unknown variant $kind" >&2
@@ -110,6 +120,15 @@ case "$kind" in
             licence.txt="$build/resources/licence.txt":stored \
             French.dic="$(sed -n 's/^DICTIONARY_SOURCE:[A-Z]*=//p' "$build/CMakeCache.txt")":deflated \
             Uninstall.exe="$uninstaller":deflated || fail "the deflated package"
+        echo "setup.exe: $(wc -c <"$setup") bytes"
+        ;;
+    lzma)
+        python3 "$source_dir/tests/build/check_entries.py" --lzma-tool "$lzma_pack" "$package" \
+            licence.txt="$build/resources/licence.txt":stored \
+            French.dic="$(sed -n 's/^DICTIONARY_SOURCE:[A-Z]*=//p' "$build/CMakeCache.txt")":lzma \
+            Uninstall.exe="$uninstaller":lzma || fail "the LZMA package"
+        python3 "$source_dir/scripts/check_package.py" "$package" --extracted French.dic Uninstall.exe \
+            --shown licence.txt --lzma-tool "$lzma_pack" || fail "the package check of the LZMA package"
         echo "setup.exe: $(wc -c <"$setup") bytes"
         ;;
 esac
