@@ -84,7 +84,6 @@ struct EntryValue {
 
 inline constexpr EntryValue UNINSTALL_ENTRY[] = {
     {"", ENTRY_KEY, nullptr},
-    {"DisplayName", ENTRY_TEXT, "Tamberlyn's Dizedudeviro"},
     {"UninstallString", ENTRY_UNINSTALL_STRING, nullptr},
     {"Contact", ENTRY_TEXT, "Tamberlyn"},
     {"Publisher", ENTRY_TEXT, "Tamberlyn"},
@@ -99,6 +98,9 @@ inline constexpr EntryValue UNINSTALL_ENTRY[] = {
     {"EstimatedSize", ENTRY_SIZE, nullptr},
     {"NoModify", ENTRY_ONE, nullptr},
     {"NoRepair", ENTRY_ONE, nullptr},
+    // Last: the list of programs shows an entry once it has a name, and by
+    // then every other value, the UninstallString among them, is there.
+    {"DisplayName", ENTRY_TEXT, "Tamberlyn's Dizedudeviro"},
 };
 
 constexpr bool EntryValueNamesFit() {

@@ -5,10 +5,13 @@
 #include <windows.h>
 #include <string.h>
 
+#include <initializer_list>
+
 #include "product/product.h"
 #include "sysops/ascii_case.h"
 #include "sysops/files.h"
 #include "sysops/format.h"
+#include "sysops/listing.h"
 #include "sysops/os.h"
 #include "sysops/os_removal.h"
 #include "uninstall/confine.h"
@@ -327,6 +330,154 @@ static void ShowFinalMessage(const char* program) {
     MessageBoxA(nullptr, message, "Uninstall", MB_OK | icon | MB_SETFOREGROUND);
 }
 
+// Whether the folder holds exactly the named entries (each once) and
+// nothing else. A folder that cannot be listed holds something.
+static bool HoldsExactly(const char* folder, const char* const* names, int count) {
+    DirectoryEntry entry;
+    int end = 0;
+    int matched = 0;
+    bool other = false;
+    Status s = NextDirectoryEntry(folder, &entry, "*", &end);
+    while (s == STATUS_SUCCESS && !end) {
+        bool known = false;
+        for (int i = 0; i < count; i++) known = known || SameTextIgnoringAsciiCase(entry.name, names[i]);
+        if (known) {
+            matched++;
+        } else {
+            other = true;
+        }
+        s = NextDirectoryEntry(folder, &entry, "*", &end);
+    }
+    CloseDirectoryListing();
+    return s == STATUS_SUCCESS && !other && matched == count;
+}
+
+// Whether the tree below `outer` (without its trailing backslash) is
+// exactly the chain that `rest` names (a backslash, then the folders down to
+// the program's directory, each followed by a backslash; "\" alone when
+// outer is that directory), with Uninstall.exe and install.log at its end.
+static bool IsOnlyTheInstallation(const char* outer, const char* rest) {
+    char folder[PATH_SIZE];
+    CopyText(folder, sizeof folder, outer);
+    const char* p = rest + 1;
+    while (*p) {
+        const char* next = strchr(p, '\\');
+        if (!next) return false;
+        char name[PATH_SIZE];
+        CopyText(name, (size_t)(next - p) + 1 < sizeof name ? (size_t)(next - p) + 1 : sizeof name, p);
+        const char* names[] = {name};
+        if (!HoldsExactly(folder, names, 1)) return false;
+        if (!AppendTextWhole(folder, sizeof folder, "\\") || !AppendTextWhole(folder, sizeof folder, name))
+            return false;
+        p = next + 1;
+    }
+    const char* files[] = {UNINSTALLER_NAME, INSTALL_LOG_NAME};
+    return HoldsExactly(folder, files, 2);
+}
+
+// Asks for the tree that `rest` names below `root` to be removed at the
+// next start, files first, then the folders innermost first.
+static void RemoveTreeAtRestart(const char* root, const char* rest) {
+    char path[PATH_SIZE];
+    for (const char* name : {UNINSTALLER_NAME, INSTALL_LOG_NAME}) {
+        CopyText(path, sizeof path, root);
+        if (AppendTextWhole(path, sizeof path, rest) && AppendTextWhole(path, sizeof path, name))
+            (void)OsMoveFileEx(path, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+    }
+    CopyText(path, sizeof path, root);
+    if (!AppendTextWhole(path, sizeof path, rest)) return;
+    for (;;) {
+        size_t n = strlen(path);
+        if (n > 0 && path[n - 1] == '\\') path[--n] = '\0';
+        if (n <= strlen(root)) break;
+        (void)OsMoveFileEx(path, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+        *(char*)FileNamePart(path) = '\0';
+    }
+    (void)OsMoveFileEx(root, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+}
+
+/* The program, its log and the folders that go with them (`levels` of
+   them, the program's directory first) leave the install location in one
+   step, so that no moment shows a part of them, whenever this copy is
+   killed: the outermost of the folders is renamed into this copy's own
+   directory in the temporary directory, and what it holds is deleted from
+   there (RunFinisher has asked for the moved tree at the next start, so
+   that a kill after the rename leaves nothing for good). Only a tree that holds
+   exactly the installation's chain with the program and its log is moved,
+   checked before and after the rename (a tree that another program changed
+   in between goes back); a temporary directory on another volume, or a
+   folder that cannot be renamed now, leaves the work to the removal one by
+   one. Returns whether the tree was taken. */
+// Where the tree goes: `outer`, the outermost folder to remove (without its
+// backslash); `rest`, the part of the program's directory below it; `gone`,
+// its name in this copy's own directory. False when there is no such tree.
+struct WholeTree {
+    char directory[PATH_SIZE];  // the program's, with its backslash
+    char outer[PATH_SIZE];
+    const char* rest;
+    char gone[PATH_SIZE];
+};
+
+static bool FindWholeTree(const char* program, int32_t levels, WholeTree* tree) {
+    if (levels < 1) return false;
+    CopyText(tree->directory, sizeof tree->directory, program);
+    *(char*)FileNamePart(tree->directory) = '\0';
+    if (!FolderAbove(tree->directory, levels - 1, tree->outer)) return false;
+    tree->rest = tree->directory + strlen(tree->outer);
+    DWORD length = 0;
+    if (OsGetModuleFileName(nullptr, tree->gone, sizeof tree->gone, &length) != STATUS_SUCCESS) return false;
+    *(char*)FileNamePart(tree->gone) = '\0';
+    if (!AppendTextWhole(tree->gone, sizeof tree->gone, "gone")) return false;
+    return strlen(tree->gone) + strlen(tree->rest) + sizeof INSTALL_LOG_NAME + sizeof UNINSTALLER_NAME <= PATH_SIZE - 1;
+}
+
+static bool TakeAwayWhole(const char* program, int32_t levels) {
+    static WholeTree tree;
+    if (!FindWholeTree(program, levels, &tree)) return false;
+    const char* directory = tree.directory;
+    const char* outer = tree.outer;
+    const char* rest = tree.rest;
+    const char* gone = tree.gone;
+    if (!IsOnlyTheInstallation(outer, rest)) return false;
+
+    Status s = STATUS_SUCCESS;
+    for (int i = 0; i < DELETE_TRIES; i++) {
+        s = OsMoveFileEx(outer, gone, 0);
+        if (s == STATUS_SUCCESS || !IsHeld(errorRecord.code)) break;
+        Sleep(DELETE_PAUSE_MS);
+    }
+    if (s != STATUS_SUCCESS) return false;
+    if (!IsOnlyTheInstallation(gone, rest)) {
+        if (OsMoveFileEx(gone, outer, 0) == STATUS_SUCCESS) return false;
+        ReportFailure(outer);
+        return true;
+    }
+    char path[PATH_SIZE];
+    for (const char* name : {UNINSTALLER_NAME, INSTALL_LOG_NAME}) {
+        CopyText(path, sizeof path, gone);
+        AppendTextWhole(path, sizeof path, rest);
+        AppendTextWhole(path, sizeof path, name);
+        (void)OsDeleteFile(path);
+    }
+    CopyText(path, sizeof path, gone);
+    AppendTextWhole(path, sizeof path, rest);
+    for (;;) {
+        size_t n = strlen(path);
+        if (n > 0 && path[n - 1] == '\\') path[--n] = '\0';
+        if (n < strlen(gone)) break;
+        (void)OsRemoveDirectory(path);
+        *(char*)FileNamePart(path) = '\0';
+    }
+    // Gone from where they were, which is what the report says.
+    ReportRemoved(program, nullptr);
+    CopyText(path, sizeof path, directory);
+    AppendTextWhole(path, sizeof path, INSTALL_LOG_NAME);
+    ReportRemoved(path, nullptr);
+    for (int32_t i = 0; i < levels; i++)
+        if (FolderAbove(directory, i, path)) ReportRemoved(path, nullptr);
+    return true;
+}
+
 /* The finisher: "<process> <ready> <report> <levels> "<program>"" after
    FINISH_ARGUMENT. It takes over the run lock from the uninstaller (so that
    no setup can start in between), waits until the uninstaller has ended,
@@ -368,12 +519,21 @@ int RunFinisher(const char* arguments) {
         return EXIT_INCOMPLETE;
     }
     CloseHandle(process);
+    // Before anything is moved: the tree that may come into this copy's
+    // directory, then the copy and its directory, are asked for at the next
+    // start, so that a kill at any moment from here leaves nothing there for
+    // good. The system removes in the order asked.
+    static WholeTree tree;
+    if (FindWholeTree(program, levels, &tree)) RemoveTreeAtRestart(tree.gone, tree.rest);
+    DeleteSelfLater();
 
     char log[PATH_SIZE];
     CopyText(log, sizeof log, program);
     *(char*)FileNamePart(log) = '\0';
     bool later = false;
-    if (!AppendTextWhole(log, sizeof log, INSTALL_LOG_NAME)) {
+    if (TakeAwayWhole(program, levels)) {
+        levels = 0;
+    } else if (!AppendTextWhole(log, sizeof log, INSTALL_LOG_NAME)) {
         ReportFailure(program);
     } else if (DeleteProgram(program) == STATUS_SUCCESS) {
         ReportRemoved(program, nullptr);
@@ -401,6 +561,5 @@ int RunFinisher(const char* arguments) {
     // the user, and a setup started before sees it still running.
     ShowFinalMessage(program);
     ReleaseRunLock();
-    DeleteSelfLater();
     return uninstallReport.problemCount == 0 ? EXIT_REMOVED : EXIT_INCOMPLETE;
 }

@@ -145,7 +145,8 @@ static void UndoKeyLine(const LogLine* line, UninstallState* state, int32_t pass
         if (pass == UNDO_SCAN) ReportSkipped(line->text, "not a registry value that the installation writes");
         return;
     }
-    if (pass != UNDO_KEYS) return;
+    bool entryName = strcmp(path, UNINSTALL_VALUE_PREFIX "DisplayName") == 0;
+    if (pass != (entryName ? UNDO_ENTRY_NAME : UNDO_KEYS)) return;
     char keyPath[REGISTRY_VALUE_SIZE];
     CopyText(keyPath, sizeof keyPath, path);
     char* last = strrchr(keyPath, '\\');

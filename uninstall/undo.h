@@ -21,11 +21,13 @@ struct UninstallState {
     int32_t stopped;            // the user stopped the run at a file in use: nothing more is removed
 };
 
-// The log is worked through in three passes, so that the uninstall entry
-// goes only after the files it describes: first what the lines say about the
+// The log is worked through in passes, so that the uninstall entry goes
+// only after the files it describes: first what the lines say about the
 // directory and the folders and key made (and which lines are not the
-// installation's), then the files, then the registry values.
-enum UndoPass : int32_t { UNDO_SCAN = 0, UNDO_FILES = 1, UNDO_KEYS = 2 };
+// installation's), then the files, then the entry's DisplayName (without
+// it the list of programs no longer shows the entry, whose other values go
+// next), then the other registry values.
+enum UndoPass : int32_t { UNDO_SCAN = 0, UNDO_FILES = 1, UNDO_ENTRY_NAME = 2, UNDO_KEYS = 3 };
 
 // Folders further above the directory than this are never removed.
 constexpr int FOLDER_LEVELS_MAX = 32;

@@ -65,9 +65,9 @@ std::string UninstallString() {
 std::string InstallerLines(const std::string& dir) {
     std::string k = "key:HKLM\\" + UNINSTALL + "\\";
     std::string lines = "key:HKLM\\" + LOCATION + "\\\r\n";
-    for (const char* name : {"NoRepair", "NoModify", "EstimatedSize", "InstallLocation", "DisplayVersion",
-                             "DisplayIcon", "URLInfoAbout", "HelpLink", "Publisher", "Contact", "UninstallString",
-                             "DisplayName", ""})
+    for (const char* name : {"DisplayName", "NoRepair", "NoModify", "EstimatedSize", "InstallLocation",
+                             "DisplayVersion", "DisplayIcon", "URLInfoAbout", "HelpLink", "Publisher", "Contact",
+                             "UninstallString", ""})
         lines += k + name + "\r\n";
     return lines + "file:" + dir + "\\Uninstall.exe\r\n" + "file:" + dir + "\\French.dic\r\n" + "dir:" + dir +
            "\r\n";
