@@ -89,17 +89,22 @@ TEST_F(FrenchFolder, InstallsAndUninstalls) {
     HWND box = WaitForMessageBox(uninstall.id);
     ASSERT_NE(box, nullptr) << "no question";
     ASSERT_TRUE(AnswerMessageBox(box, IDYES));
-    box = WaitForMessageBox(uninstall.id);
+    // The last message comes from the uninstaller's copy, once it has
+    // removed the program and the emptied folders.
+    box = WaitForMessageBoxTitled("Uninstall");
     ASSERT_NE(box, nullptr) << "no last message";
+    Process copy = OpenWindowProcess(box);
     std::string message = MessageBoxText(box);
     ASSERT_TRUE(AnswerMessageBox(box, IDOK));
     code = 99;
     EXPECT_TRUE(WaitForExit(uninstall, WAIT_MS, &code));
     EndProcess(&uninstall);
     EXPECT_EQ(0u, code) << message;
+    code = 99;
+    EXPECT_TRUE(WaitForExit(copy, WAIT_MS, &code));
+    EndProcess(&copy);
+    EXPECT_EQ(0u, code) << message;
 
-    // The uninstaller's copy removes the program and the emptied folders
-    // after the uninstaller has ended.
     EXPECT_TRUE(WaitUntil([] { return !FileExists(ROOT); })) << "the folders stay";
     EXPECT_TRUE(NoInstallationRecorded());
 }
