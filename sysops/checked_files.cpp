@@ -250,6 +250,9 @@ Status CreateCheckedFile(const char* path, HANDLE* file) {
     *name = '\0';
     CheckedDirectory directory;
     Status s = HoldDirectory(directoryPath, &directory);
+    // A directory that is not there is said of the file, as CreateFile says it.
+    if (s != STATUS_SUCCESS && (errorRecord.code == ERROR_FILE_NOT_FOUND || errorRecord.code == ERROR_PATH_NOT_FOUND))
+        return RecordErrorCode(ERROR_PATH_NOT_FOUND, "CreateFile", "%s", path);
     if (s != STATUS_SUCCESS) return s;
     HANDLE earlier = nullptr;
     s = OpenInDirectory(&directory, path, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,

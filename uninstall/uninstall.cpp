@@ -204,8 +204,11 @@ int RunUninstall(const char* commandLine) {
         return ShowNothingRemoved("The uninstaller cannot tell where it lies%s.", "");
     // The directory is held from here to the end, checked to be no link:
     // nothing in a link's place, or behind one, is read or removed.
-    if (HoldDirectory(state.directory, &state.held) != STATUS_SUCCESS)
-        return ShowNothingRemoved("The directory of this uninstaller, %s, cannot be used.", state.directory);
+    if (HoldDirectory(state.directory, &state.held) != STATUS_SUCCESS) {
+        char directory[PATH_SIZE];
+        DirectoryWithoutSeparator(&state, directory);
+        return ShowNothingRemoved("The directory of this uninstaller, %s, cannot be used.", directory);
+    }
     char log[PATH_SIZE];
     if (!rest || !FindLog(argument, &state, log)) {
         RecordErrorText(0, "The uninstall log must be %s beside this program, in %s.", INSTALL_LOG_NAME,
