@@ -263,21 +263,27 @@ TEST_F(Reparse, TheDirectorySwitchedAfterTheLogWasReadIsLeft) {
     ExpectInstallationIntactIn(MOVED);
 }
 
-// A link planted as French.dic: named and left, and what it leads to is
-// untouched; the run stops with the log kept.
+// A link planted as French.dic, to another folder's file or to the folder
+// itself: named and left, and what it leads to is untouched; the run stops
+// with the log kept.
 TEST_F(Reparse, ALinkInPlaceOfAnInstalledFileIsLeft) {
-    ASSERT_NO_FATAL_FAILURE(InstallByHand(DIR));
-    ASSERT_NO_FATAL_FAILURE(MakeOutside());
-    ASSERT_TRUE(DeleteFileA((DIR + "\\French.dic").c_str()));
-    ASSERT_NO_FATAL_FAILURE(MakeLink(OUTSIDE + "\\French.dic", DIR + "\\French.dic"));
-    UninstallRun run = RunUninstaller(DIR, nullptr);
-    EXPECT_FALSE(run.byCopy);
-    EXPECT_TRUE(Contains(run.message, "Could not remove " + DIR + "\\French.dic: A link to another place"))
-        << run.message;
-    ExpectOutsideUntouched();
-    EXPECT_TRUE(EntryExists(DIR + "\\French.dic")) << "the link was removed";
-    EXPECT_TRUE(e2e::FileExists(DIR + "\\install.log"));
-    EXPECT_TRUE(e2e::FileExists(DIR + "\\Uninstall.exe"));
+    const std::string targets[] = {OUTSIDE + "\\French.dic", OUTSIDE};
+    for (const std::string& target : targets) {
+        SCOPED_TRACE(target);
+        SetUp();
+        ASSERT_NO_FATAL_FAILURE(InstallByHand(DIR));
+        ASSERT_NO_FATAL_FAILURE(MakeOutside());
+        ASSERT_TRUE(DeleteFileA((DIR + "\\French.dic").c_str()));
+        ASSERT_NO_FATAL_FAILURE(MakeLink(target, DIR + "\\French.dic"));
+        UninstallRun run = RunUninstaller(DIR, nullptr);
+        EXPECT_FALSE(run.byCopy);
+        EXPECT_TRUE(Contains(run.message, "Could not remove " + DIR + "\\French.dic: A link to another place"))
+            << run.message;
+        ExpectOutsideUntouched();
+        EXPECT_TRUE(EntryExists(DIR + "\\French.dic")) << "the link was removed";
+        EXPECT_TRUE(e2e::FileExists(DIR + "\\install.log"));
+        EXPECT_TRUE(e2e::FileExists(DIR + "\\Uninstall.exe"));
+    }
 }
 
 // Installed at a share's root (Wine finds \\reparse\share in the prefix's
