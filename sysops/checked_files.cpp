@@ -106,7 +106,9 @@ Status DirectoryText(const char* path, char* text) {
 
 /* Opens the directory without following a link and checks it: not a link
    itself, and, on a drive where the system can say, reached through none
-   (the handle's final path is the path itself). */
+   (the handle's final path is the path itself). A drive that leads to a
+   share (a mapped network drive) gives its final path as the share's, and
+   a junction cannot lead to a share: such a path is not compared. */
 Status OpenCheckedDirectory(const char* path, DWORD access, DWORD share, HANDLE* handle,
                             BY_HANDLE_FILE_INFORMATION* info, char* finalPath, char* text) {
     *handle = nullptr;
@@ -118,7 +120,8 @@ Status OpenCheckedDirectory(const char* path, DWORD access, DWORD share, HANDLE*
                      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr, &opened);
     if (s != STATUS_SUCCESS) return s;
     s = CheckHandle(opened, text, true, info, finalPath);
-    if (s == STATUS_SUCCESS && finalPath[0] && IsDriveForm(text) && !SameTextIgnoringAsciiCase(finalPath, text))
+    if (s == STATUS_SUCCESS && IsDriveForm(finalPath) && IsDriveForm(text) &&
+        !SameTextIgnoringAsciiCase(finalPath, text))
         s = LinkInTheWay(text);
     if (s != STATUS_SUCCESS) {
         CloseHandle(opened);

@@ -239,7 +239,8 @@ Status StartFinisher(const char* program, int levels, const UninstallReport* rep
     if (s == STATUS_SUCCESS) s = WriteAll(written, programImage, programImageSize);
     s = CloseFileKeepingStatus(written, s);
     HANDLE held = nullptr;
-    if (s == STATUS_SUCCESS) s = OpenInDirectory(&heldDirectory, copy, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, &held);
+    if (s == STATUS_SUCCESS)
+        s = OpenInDirectory(&heldDirectory, copy, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, &held);
     if (s == STATUS_SUCCESS) s = CheckCopiedProgram(held, copy);
     if (s == STATUS_SUCCESS && finisherStartHook) s = finisherStartHook(copy, directory);
     if (s == STATUS_SUCCESS) s = StartCopy(copy, program, levels, temp, report, copyId);
