@@ -41,9 +41,8 @@ static int ShowNothingRemoved(const char* format, const char* path) {
 }
 
 // Reads the whole log into logData, through the held directory without
-// following a link. A log larger than any installation
-// writes is refused unread; one that shrinks while it is read is taken as far
-// as it goes.
+// following a link. A log larger than any installation writes is refused
+// unread; one that shrinks while it is read is taken as far as it goes.
 static Status ReadInstallLog(const CheckedDirectory* directory, const char* path, uint32_t* size) {
     *size = 0;
     HANDLE file = nullptr;
