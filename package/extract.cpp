@@ -11,6 +11,7 @@
 #include "package/checksum.h"
 #include "package/lzma_entry.h"
 #include "package/package.h"
+#include "sysops/checked_files.h"
 #include "sysops/files.h"
 #include "sysops/format.h"
 #include "sysops/os.h"
@@ -161,7 +162,9 @@ void DeleteTemporary(const char* temporary) {
 // bytes go to a temporary file in the same directory (the named one, or a
 // new one that GetTempFileName makes when none is named), which is checked,
 // stamped, flushed to the disk and closed, then moved over the target in one
-// step: a failure at any point before the move leaves an earlier file at
+// step. The temporary file is made new, only in that directory, never
+// through a link (CreateCheckedFile): a link planted there cannot send the
+// bytes elsewhere. a failure at any point before the move leaves an earlier file at
 // path as it was, and the temporary file is deleted. Flushing first matters
 // for a loss of power: the move is a rename, which the file system may put
 // on disk before the data it points to. No local header there is success
@@ -185,13 +188,17 @@ static Status WriteEntryFileThrough(const uint8_t* entry, const char* path, cons
     }
     if (s != STATUS_SUCCESS) return s;
     HANDLE file;
-    s = OpenFileByMode(temporary, 'w', &file);
-    if (s == STATUS_SUCCESS) {
-        s = WriteEntryData(file, data, &header, path);
-        if (s == STATUS_SUCCESS) StampEntryTime(file, &header);
-        if (s == STATUS_SUCCESS) s = OsFlushFileBuffers(file);
-        s = CloseFileKeepingStatus(file, s);
+    s = CreateCheckedFile(temporary, &file);
+    if (s != STATUS_SUCCESS) return s;
+    s = WriteEntryData(file, data, &header, path);
+    if (s == STATUS_SUCCESS) StampEntryTime(file, &header);
+    if (s == STATUS_SUCCESS) s = OsFlushFileBuffers(file);
+    if (s != STATUS_SUCCESS) {
+        ErrorRecord kept = errorRecord;
+        (void)RemoveThroughHandle(file, temporary, 0);
+        errorRecord = kept;
     }
+    s = CloseFileKeepingStatus(file, s);
     if (s == STATUS_SUCCESS) s = OsMoveFileEx(temporary, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
     if (s != STATUS_SUCCESS) DeleteTemporary(temporary);
     return s;

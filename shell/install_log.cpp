@@ -8,6 +8,7 @@
 
 #include "product/product.h"
 #include "sysops/ascii_case.h"
+#include "sysops/checked_files.h"
 #include "sysops/files.h"
 #include "sysops/format.h"
 #include "sysops/install_record.h"
@@ -172,7 +173,7 @@ Status WriteDirectoryJournal(const char* installPath) {
     char path[PATH_SIZE];
     Status s = JournalPath(path);
     HANDLE file = nullptr;
-    if (s == STATUS_SUCCESS) s = OpenFileByMode(path, 'w', &file);
+    if (s == STATUS_SUCCESS) s = CreateCheckedFile(path, &file);
     if (s != STATUS_SUCCESS) return s;
     s = WriteAll(file, text, (uint32_t)used);
     if (s == STATUS_SUCCESS) s = OsFlushFileBuffers(file);
@@ -188,7 +189,8 @@ void RemoveDirectoryJournal() {
 }
 
 // A failure is the install group's failure: the error page shows it and
-// Retry writes the log again. The temporary file has a fixed name that every
+// Retry writes the log again. The temporary file is made new, never through
+// a link (CreateCheckedFile). The temporary file has a fixed name that every
 // log names, so one that a kill leaves is overwritten by the next commit or
 // removed by the uninstaller.
 Status CommitInstallLog(const char* installPath) {
@@ -197,7 +199,7 @@ Status CommitInstallLog(const char* installPath) {
     Status s = JoinInDirectory(installPath, INSTALL_LOG_NAME, path);
     if (s == STATUS_SUCCESS) s = JoinInDirectory(installPath, INSTALL_LOG_TEMP_NAME, temporary);
     HANDLE file = nullptr;
-    if (s == STATUS_SUCCESS) s = OpenFileByMode(temporary, 'w', &file);
+    if (s == STATUS_SUCCESS) s = CreateCheckedFile(temporary, &file);
     if (s != STATUS_SUCCESS) return s;
     for (const InstallRecordLine* line = installRecord; line && s == STATUS_SUCCESS; line = line->next)
         s = WriteAll(file, line->text, line->length);

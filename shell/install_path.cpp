@@ -27,11 +27,14 @@ static_assert(INSTALL_PATH_MAX + sizeof "\\" UNINSTALLER_NAME - 1 <= MAX_PATH - 
 // A full path: a drive letter, a colon and a backslash, or \\server\share\.
 // Anything else (Dict, \Dict, C:Dict) is read against the current directory
 // or drive, which the system's program list does not share when it starts the
-// uninstaller.
+// uninstaller. The device forms \\?\ and \\.\ are no server's share: they
+// bypass the system's reading of the path, and the uninstaller knows no root
+// in them.
 static bool IsFullInstallPath(const char* installPath) {
     if (IsDrivePath(installPath)) return true;
     size_t share = ShareRootLength(installPath);
-    return share != 0 && installPath[share] == '\\';
+    if (share == 0 || installPath[share] != '\\') return false;
+    return !((installPath[2] == '?' || installPath[2] == '.') && installPath[3] == '\\');
 }
 
 // A path that would be cut somewhere later is refused here, before the first

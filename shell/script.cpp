@@ -15,6 +15,7 @@
 #include "shell/install_log.h"
 #include "shell/install_path.h"
 #include "shell/pages.h"
+#include "sysops/checked_files.h"
 #include "sysops/files.h"
 #include "sysops/format.h"
 #include "sysops/install_record.h"
@@ -198,8 +199,9 @@ static Status FlushKey(Status status, const char* keyPath) {
      2. the folders are created;
      3. install.log is replaced by the record of everything the run may
         write (RecordInstallRun), flushed;
-     4. the files, each through its temporary file, flushed and moved over
-        its target;
+     4. the files, each through its temporary file, made new and never
+        through a link, flushed and moved over its target, while the
+        install directory is held and checked to be no link;
      5. the maker's key, the uninstall entry and the install location, last,
         and flushed: the entry appears only once its uninstaller and the log
         it reads are on disk;
@@ -212,10 +214,16 @@ static Status RunInstallSteps(const char* installPath) {
     if (status == STATUS_SUCCESS) status = TakeUpEarlierRecord(installPath);
     if (status == STATUS_SUCCESS) status = WriteDirectoryJournal(installPath);
     if (status == STATUS_SUCCESS) status = CreateDirectoryChain(installPath, 1);
+    // From here the install directory is held, checked to be no link, so
+    // that no link can take its place while the files are written.
+    CheckedDirectory held;
+    held.handle = nullptr;
+    if (status == STATUS_SUCCESS) status = HoldDirectory(installPath, &held);
     if (status == STATUS_SUCCESS) status = RecordInstallRun(installPath);
     if (status == STATUS_SUCCESS) status = CommitInstallLog(installPath);
     status = ExtractInstalled(status, DICTIONARY_ENTRY, DICTIONARY_TEMP_NAME, installPath);
     status = ExtractInstalled(status, UNINSTALLER_ENTRY, UNINSTALLER_TEMP_NAME, installPath);
+    ReleaseDirectory(&held);
     status = CreateMakerKey(status);
     status = WriteUninstallEntry(status, installPath, uninstallString);
     status = FlushKey(status, UNINSTALL_KEY);

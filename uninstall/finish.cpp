@@ -9,6 +9,7 @@
 
 #include "product/product.h"
 #include "sysops/ascii_case.h"
+#include "sysops/checked_files.h"
 #include "sysops/files.h"
 #include "sysops/format.h"
 #include "sysops/listing.h"
@@ -72,25 +73,77 @@ static Status ReadUpTo(HANDLE file, char* buffer, DWORD count, DWORD* got) {
     return STATUS_SUCCESS;
 }
 
-/* Whether the copy, read through `held` from its start, has exactly the
-   program's bytes. Between the writing of the copy and the opening of
-   `held`, another program could have changed or replaced it; from that
-   opening on nobody can, so what is compared here is what will run. */
-Status CheckCopiedProgram(const char* program, HANDLE held, const char* copy) {
-    HANDLE original = nullptr;
-    Status s = OpenFileByMode(program, 'r', &original);
-    if (s != STATUS_SUCCESS) return s;
-    char expected[COMPARE_STEP];
-    char found[COMPARE_STEP];
-    DWORD expectedCount = COMPARE_STEP;
-    while (s == STATUS_SUCCESS && expectedCount == COMPARE_STEP) {
-        DWORD foundCount = 0;
-        s = ReadUpTo(original, expected, COMPARE_STEP, &expectedCount);
-        if (s == STATUS_SUCCESS) s = ReadUpTo(held, found, COMPARE_STEP, &foundCount);
-        if (s == STATUS_SUCCESS && (foundCount != expectedCount || memcmp(expected, found, foundCount) != 0))
-            s = RecordErrorText(0, "The copy %s is not this program: another program has changed it.", copy);
+/* This program's own file, read whole at start-up through a handle that it
+   keeps: that handle shares reading only, so while the uninstaller runs
+   nobody can write the file, rename it or delete it, and the copy is made
+   from these bytes, never from whatever the path names later. */
+constexpr uint32_t PROGRAM_IMAGE_LIMIT = 1u << 20;
+static char programImage[PROGRAM_IMAGE_LIMIT];
+static uint32_t programImageSize;
+static HANDLE programImageHandle;
+
+static Status OpenProgramImage(const char* program) {
+    return OsCreateFile(program, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr, &programImageHandle);
+}
+
+Status HoldProgramImage(const char* program) {
+    ReleaseProgramImage();
+    programImageSize = 0;
+    Status s = OpenProgramImage(program);
+    if (s != STATUS_SUCCESS) {
+        programImageHandle = nullptr;
+        return s;
     }
-    return CloseFileKeepingStatus(original, s);
+    DWORD high = 0;
+    DWORD size = 0;
+    s = OsGetFileSize(programImageHandle, &high, &size);
+    if (s == STATUS_SUCCESS && (high != 0 || size > PROGRAM_IMAGE_LIMIT))
+        s = RecordErrorText(0, "The program is larger than %u bytes: %s", PROGRAM_IMAGE_LIMIT, program);
+    DWORD got = 0;
+    if (s == STATUS_SUCCESS) s = ReadUpTo(programImageHandle, programImage, size, &got);
+    if (s == STATUS_SUCCESS && got != size)
+        s = RecordErrorText(0, "The program changed while it was read: %s", program);
+    if (s != STATUS_SUCCESS) {
+        ReleaseProgramImage();
+        return s;
+    }
+    programImageSize = got;
+    return STATUS_SUCCESS;
+}
+
+void ReleaseProgramImage() {
+    if (programImageHandle) CloseHandle(programImageHandle);
+    programImageHandle = nullptr;
+}
+
+// Holds the program's file again after a pause, without reading it: the
+// bytes of the copy are those read at start-up. A file that is gone by now
+// is no matter here.
+void HoldProgramImageAgain(const char* program) {
+    ErrorRecord kept = errorRecord;
+    if (!programImageHandle && OpenProgramImage(program) != STATUS_SUCCESS) programImageHandle = nullptr;
+    errorRecord = kept;
+}
+
+/* Whether the copy, read through `held` from its start, has exactly the
+   bytes read from this program at start-up. Between the writing of the copy
+   and the opening of `held`, another program could have changed or
+   replaced it; from that opening on nobody can, so what is compared here is
+   what will run. */
+Status CheckCopiedProgram(HANDLE held, const char* copy) {
+    char found[COMPARE_STEP];
+    uint32_t offset = 0;
+    for (;;) {
+        DWORD foundCount = 0;
+        Status s = ReadUpTo(held, found, COMPARE_STEP, &foundCount);
+        if (s != STATUS_SUCCESS) return s;
+        uint32_t expected = programImageSize - offset < COMPARE_STEP ? programImageSize - offset : COMPARE_STEP;
+        if (foundCount != expected || memcmp(programImage + offset, found, foundCount) != 0)
+            return RecordErrorText(0, "The copy %s is not this program: another program has changed it.", copy);
+        if (foundCount == 0) return STATUS_SUCCESS;
+        offset += foundCount;
+    }
 }
 
 /* Starts the copy as
@@ -154,19 +207,24 @@ static Status StartCopy(const char* copy, const char* program, int levels, const
     return s;
 }
 
-/* Copies this program into a new directory of its own in the temporary
-   directory and starts the copy. The uninstaller runs with administrator
-   rights, and the temporary directory belongs to the user, whose other
-   programs may write there: they must not get to change, replace or move
-   the copy before it starts. So from the moment it is written the copy is
-   held open for reading only, sharing reading only (nobody may open it for
-   writing, rename it or delete it), and its directory is held open without
-   delete sharing, so that it cannot be renamed either; then the copy is
-   checked against this program, and started. Holding it for writing would stop CreateProcess as well. A DLL
-   dropped into the directory meanwhile is not loaded: the copy restricts
-   its DLL search at entry like any start of this program. */
+/* Writes this program's bytes, as read at start-up, into a new directory of
+   its own in the temporary directory, and starts the copy. The uninstaller
+   runs with administrator rights, and the temporary directory belongs to
+   the user, whose other programs may write there: they must not get to
+   change, replace or move the copy before it starts, nor to send its bytes
+   elsewhere. So the directory is checked to be no link and held open
+   without delete sharing from its creation on (it cannot be renamed); the
+   copy is created new in it without following a link, checked to be that
+   directory's own entry, and from its writing on held open for reading
+   only, sharing reading only (nobody may open it for writing, rename it or
+   delete it); then it is checked against the bytes read, and started.
+   Holding it for writing would stop CreateProcess as well. A DLL dropped
+   into the directory meanwhile is not loaded: the copy restricts its DLL
+   search at entry like any start of this program. */
 Status StartFinisher(const char* program, int levels, const UninstallReport* report, DWORD* copyId) {
     *copyId = 0;
+    if (!programImageHandle || programImageSize == 0)
+        return RecordErrorText(0, "The uninstaller did not keep its own file open: %s", program);
     char temp[PATH_SIZE];
     DWORD length = 0;
     Status s = OsGetTempPath(sizeof temp, temp, &length);
@@ -174,34 +232,48 @@ Status StartFinisher(const char* program, int levels, const UninstallReport* rep
     char directory[PATH_SIZE];
     s = MakeOwnDirectory(temp, directory);
     if (s != STATUS_SUCCESS) return s;
-    HANDLE heldDirectory = nullptr;
-    s = OsCreateFile(directory, FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                     FILE_FLAG_BACKUP_SEMANTICS, nullptr, &heldDirectory);
-    if (s != STATUS_SUCCESS) heldDirectory = nullptr;
+    CheckedDirectory heldDirectory;
+    s = HoldDirectory(directory, &heldDirectory);
     char copy[PATH_SIZE];
     CopyText(copy, sizeof copy, directory);
     if (s == STATUS_SUCCESS) s = JoinPath(copy, UNINSTALLER_NAME);
-    if (s == STATUS_SUCCESS) s = OsCopyFile(program, copy, TRUE);
+    HANDLE written = nullptr;
+    if (s == STATUS_SUCCESS) s = OpenInDirectory(&heldDirectory, copy, GENERIC_WRITE, 0, CREATE_NEW, &written);
+    if (s == STATUS_SUCCESS) s = WriteAll(written, programImage, programImageSize);
+    s = CloseFileKeepingStatus(written, s);
     HANDLE held = nullptr;
-    if (s == STATUS_SUCCESS) s = OpenFileByMode(copy, 'r', &held);
-    if (s == STATUS_SUCCESS) s = CheckCopiedProgram(program, held, copy);
+    if (s == STATUS_SUCCESS)
+        s = OpenInDirectory(&heldDirectory, copy, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, &held);
+    if (s == STATUS_SUCCESS) s = CheckCopiedProgram(held, copy);
     if (s == STATUS_SUCCESS && finisherStartHook) s = finisherStartHook(copy, directory);
     if (s == STATUS_SUCCESS) s = StartCopy(copy, program, levels, temp, report, copyId);
     s = CloseFileKeepingStatus(held, s);
-    s = CloseFileKeepingStatus(heldDirectory, s);
     // A copy that never ran is ours to delete, with its directory; their
     // failure to go is not worth more than the failure already in hand.
-    if (s != STATUS_SUCCESS) {
-        DeleteFileA(copy);
-        RemoveDirectoryA(directory);
+    if (s != STATUS_SUCCESS) DeleteFileA(copy);
+    ReleaseDirectory(&heldDirectory);
+    if (s != STATUS_SUCCESS) RemoveDirectoryA(directory);
+    // The program's own file is let go only now that the copy runs.
+    ReleaseProgramImage();
+    return s;
+}
+
+// Deletes a file right inside the held directory through a checked handle.
+static Status DeleteInDirectory(const CheckedDirectory* directory, const char* path) {
+    HANDLE item = nullptr;
+    Status s = OpenInDirectory(directory, path, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               OPEN_EXISTING, &item);
+    if (s == STATUS_SUCCESS) {
+        s = RemoveThroughHandle(item, path, 0);
+        CloseHandle(item);
     }
     return s;
 }
 
-static Status DeleteProgram(const char* program) {
+static Status DeleteProgram(const CheckedDirectory* directory, const char* program) {
     Status s = STATUS_SUCCESS;
     for (int i = 0; i < DELETE_TRIES; i++) {
-        s = OsDeleteFile(program);
+        s = DeleteInDirectory(directory, program);
         if (s == STATUS_SUCCESS || errorRecord.code == ERROR_FILE_NOT_FOUND) return STATUS_SUCCESS;
         if (errorRecord.code != ERROR_ACCESS_DENIED && errorRecord.code != ERROR_SHARING_VIOLATION) return s;
         Sleep(DELETE_PAUSE_MS);
@@ -266,20 +338,36 @@ static bool IsHeld(int32_t code) {
    with what else is in it and is no problem. A folder that another program
    holds (its current directory, say) is removed at the next start, with the
    folders above it that were to go. With `later` set everything is asked
-   for at the next start: the program in it could not be deleted now. Never
-   a root: the program's directory not when it is a drive's (as ever), a
-   folder above it only below a root that RootLength knows. */
-static void RemoveDirectories(char* directory, int32_t levels, bool later) {
+   for at the next start: the program in it could not be deleted now. Each
+   is opened without following a link and checked before it goes (the
+   directory itself is the one `held` holds, which must still be the same
+   directory), and removed through that handle; a link is named and ends
+   the walk. Never a root, neither a drive's nor a share's: only what lies
+   below a root that RootLength knows. */
+static void RemoveDirectories(char* directory, int32_t levels, bool later, CheckedDirectory* held) {
     size_t root = RootLength(directory);
     for (int32_t i = 0; i < levels; i++) {
         size_t n = strlen(directory);
-        if (n <= 3 || (i > 0 && (root == 0 || n <= root))) return;
+        if (root == 0 || n <= root) return;
         directory[n - 1] = '\0';
+        CheckedDirectory folder;
+        memset(&folder, 0, sizeof folder);
+        Status s = STATUS_SUCCESS;
+        if (i == 0) {
+            folder = *held;
+            held->handle = nullptr;
+        } else if (!later) {
+            s = HoldDirectory(directory, &folder);
+        }
         if (later) {
+            ReleaseDirectory(&folder);
             if (i == 0) RemoveAtRestart(directory, "its uninstaller is in use");
             else (void)OsMoveFileEx(directory, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
-        } else if (OsRemoveDirectory(directory) == STATUS_SUCCESS) {
+        } else if (s == STATUS_SUCCESS && RemoveHeldDirectory(&folder, directory) == STATUS_SUCCESS) {
             ReportRemoved(directory, nullptr);
+        } else if (errorRecord.code == LINK_CODE) {
+            ReportFailure(directory);
+            return;
         } else if (IsHeld(errorRecord.code)) {
             RemoveAtRestart(directory, "it is in use by another program");
             later = true;
@@ -330,8 +418,8 @@ static void ShowFinalMessage(const char* program) {
     MessageBoxA(nullptr, message, "Uninstall", MB_OK | icon | MB_SETFOREGROUND);
 }
 
-// Whether the folder holds exactly the named entries (each once) and
-// nothing else. A folder that cannot be listed holds something.
+// Whether the folder holds exactly the named entries (each once, none a
+// link) and nothing else. A folder that cannot be listed holds something.
 static bool HoldsExactly(const char* folder, const char* const* names, int count) {
     DirectoryEntry entry;
     int end = 0;
@@ -339,8 +427,10 @@ static bool HoldsExactly(const char* folder, const char* const* names, int count
     bool other = false;
     Status s = NextDirectoryEntry(folder, &entry, "*", &end);
     while (s == STATUS_SUCCESS && !end) {
-        bool known = false;
-        for (int i = 0; i < count; i++) known = known || SameTextIgnoringAsciiCase(entry.name, names[i]);
+        bool known = !(entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT);  // a link is never the installation's
+        bool named = false;
+        for (int i = 0; i < count; i++) named = named || SameTextIgnoringAsciiCase(entry.name, names[i]);
+        known = known && named;
         if (known) {
             matched++;
         } else {
@@ -423,6 +513,9 @@ static bool FindWholeTree(const char* program, int32_t levels, WholeTree* tree) 
     CopyText(tree->directory, sizeof tree->directory, program);
     *(char*)FileNamePart(tree->directory) = '\0';
     if (!FolderAbove(tree->directory, levels - 1, tree->outer)) return false;
+    // Never a root: not a drive's, not a share's.
+    size_t root = RootLength(tree->directory);
+    if (root == 0 || strlen(tree->outer) + 1 <= root) return false;
     tree->rest = tree->directory + strlen(tree->outer);
     DWORD length = 0;
     if (OsGetModuleFileName(nullptr, tree->gone, sizeof tree->gone, &length) != STATUS_SUCCESS) return false;
@@ -438,6 +531,10 @@ static bool TakeAwayWhole(const char* program, int32_t levels) {
     const char* outer = tree.outer;
     const char* rest = tree.rest;
     const char* gone = tree.gone;
+    DWORD attributes = 0;
+    if (OsGetFileAttributes(outer, &attributes) != STATUS_SUCCESS || !(attributes & FILE_ATTRIBUTE_DIRECTORY) ||
+        (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return false;
     if (!IsOnlyTheInstallation(outer, rest)) return false;
 
     Status s = STATUS_SUCCESS;
@@ -452,20 +549,28 @@ static bool TakeAwayWhole(const char* program, int32_t levels) {
         ReportFailure(outer);
         return true;
     }
+    // Removed from there through checked handles, as anywhere: the moved
+    // tree was checked to hold no link, and each folder is held and
+    // checked again before it goes.
     char path[PATH_SIZE];
-    for (const char* name : {UNINSTALLER_NAME, INSTALL_LOG_NAME}) {
-        CopyText(path, sizeof path, gone);
-        AppendTextWhole(path, sizeof path, rest);
-        AppendTextWhole(path, sizeof path, name);
-        (void)OsDeleteFile(path);
-    }
     CopyText(path, sizeof path, gone);
     AppendTextWhole(path, sizeof path, rest);
+    static CheckedDirectory moved;
+    if (HoldDirectory(path, &moved) == STATUS_SUCCESS) {
+        for (const char* name : {UNINSTALLER_NAME, INSTALL_LOG_NAME}) {
+            char file[PATH_SIZE];
+            CopyText(file, sizeof file, path);
+            AppendTextWhole(file, sizeof file, name);
+            (void)DeleteInDirectory(&moved, file);
+        }
+        ReleaseDirectory(&moved);
+    }
     for (;;) {
         size_t n = strlen(path);
         if (n > 0 && path[n - 1] == '\\') path[--n] = '\0';
         if (n < strlen(gone)) break;
-        (void)OsRemoveDirectory(path);
+        if (HoldDirectory(path, &moved) == STATUS_SUCCESS) (void)RemoveHeldDirectory(&moved, path);
+        ReleaseDirectory(&moved);
         *(char*)FileNamePart(path) = '\0';
     }
     // Gone from where they were, which is what the report says.
@@ -527,17 +632,34 @@ int RunFinisher(const char* arguments) {
     if (FindWholeTree(program, levels, &tree)) RemoveTreeAtRestart(tree.gone, tree.rest);
     DeleteSelfLater();
 
+    // The directory is opened and checked again here: the uninstaller's
+    // hold ended with it. A link in its place, or above it, is named and
+    // nothing in it is touched.
     char log[PATH_SIZE];
     CopyText(log, sizeof log, program);
     *(char*)FileNamePart(log) = '\0';
+    CheckedDirectory held;
     bool later = false;
-    if (TakeAwayWhole(program, levels)) {
+    Status heldStatus = HoldDirectory(log, &held);
+    bool taken = false;
+    if (heldStatus == STATUS_SUCCESS && levels > 0) {
+        // The rename needs the directory free of this copy's own hold; the
+        // tree is checked again before and after it.
+        ReleaseDirectory(&held);
+        taken = TakeAwayWhole(program, levels);
+        if (!taken) heldStatus = HoldDirectory(log, &held);
+    }
+    if (taken) {
+        levels = 0;
+    } else if (heldStatus != STATUS_SUCCESS) {
+        ReportFailure(log);
         levels = 0;
     } else if (!AppendTextWhole(log, sizeof log, INSTALL_LOG_NAME)) {
         ReportFailure(program);
-    } else if (DeleteProgram(program) == STATUS_SUCCESS) {
+        levels = 0;
+    } else if (DeleteProgram(&held, program) == STATUS_SUCCESS) {
         ReportRemoved(program, nullptr);
-        if (OsDeleteFile(log) == STATUS_SUCCESS) {
+        if (DeleteInDirectory(&held, log) == STATUS_SUCCESS) {
             ReportRemoved(log, nullptr);
         } else if (IsHeld(errorRecord.code)) {
             RemoveAtRestart(log, "it is in use by another program");
@@ -555,8 +677,9 @@ int RunFinisher(const char* arguments) {
     }
     if (levels > 0) {
         *(char*)FileNamePart(log) = '\0';  // the directory, with its backslash
-        RemoveDirectories(log, levels, later);
+        RemoveDirectories(log, levels, later, &held);
     }
+    ReleaseDirectory(&held);
     // The lock is held until the message is closed: the run ends there for
     // the user, and a setup started before sees it still running.
     ShowFinalMessage(program);

@@ -20,7 +20,13 @@ extern Status (*finisherStartHook)(const char* copy, const char* directory);
 // it completes and shows; returns once the copy has taken over the run
 // lock. copyId is the copy's process.
 Status StartFinisher(const char* program, int levels, const UninstallReport* report, DWORD* copyId);
-Status CheckCopiedProgram(const char* program, HANDLE held, const char* copy);
+
+// This program's own file: read whole and held open, sharing reading only,
+// from start-up until the copy runs; the copy is made from those bytes.
+Status HoldProgramImage(const char* program);
+void ReleaseProgramImage();
+void HoldProgramImageAgain(const char* program);
+Status CheckCopiedProgram(HANDLE held, const char* copy);
 int RunFinisher(const char* arguments);
 
 #endif

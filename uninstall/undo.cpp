@@ -66,14 +66,30 @@ int AskRetryInUse(const char* path) {
 // A file that is not there is already removed, and not reported. One that
 // another program holds open is named, with Retry and Cancel. A file deleted
 // while another program holds it open (sharing deletion) stays visible
-// until that program closes it; it is reported as going then.
+// until that program closes it; it is reported as going then. Each file is
+// opened in the held directory without following a link, checked and
+// removed through that handle; a link (at the name, or in the directory's
+// place) is named, left, and stops the run: the log stays, naming what is
+// left, and nothing more is done through a directory that may lead
+// elsewhere.
 void RemoveInstalledFile(const char* path, UninstallState* state) {
     for (;;) {
-        Status s = OsDeleteFile(path);
+        HANDLE item = nullptr;
+        Status s = OpenInDirectory(&state->held, path, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                   OPEN_EXISTING, &item);
+        if (s == STATUS_SUCCESS) {
+            s = RemoveThroughHandle(item, path, 0);
+            CloseHandle(item);
+        }
         if (s == STATUS_SUCCESS) {
             int32_t kind = PATH_NONE;
             ProbePath(path, &kind);
             ReportRemoved(path, kind == PATH_NONE ? nullptr : " (once the program that holds it open closes it)");
+            return;
+        }
+        if (errorRecord.code == LINK_CODE) {
+            ReportFailure(path);
+            state->stopped = 1;
             return;
         }
         if (IsGone(errorRecord.code)) return;
@@ -293,6 +309,9 @@ static bool HoldsOnly(const char* folder, const char* name) {
 // and so does every folder around it; that is no problem of this
 // uninstallation, the folder is shared with what else is in it.
 int CountFoldersToRemove(const UninstallState* state) {
+    // Held until this process ends, so that none can be renamed or swapped
+    // before the copy opens and checks them again.
+    static CheckedDirectory held[FOLDER_LEVELS_MAX];
     int count = 0;
     char folder[PATH_SIZE];
     char inner[PATH_SIZE];
@@ -300,6 +319,10 @@ int CountFoldersToRemove(const UninstallState* state) {
     FolderAbove(state->directory, 0, inner);
     for (int levels = 1; levels <= FOLDER_LEVELS_MAX && (state->foldersAbove & (1u << (levels - 1))); levels++) {
         if (!FolderAbove(state->directory, levels, folder) || root == 0 || strlen(folder) + 1 <= root) break;
+        if (HoldDirectory(folder, &held[levels - 1]) != STATUS_SUCCESS) {
+            if (errorRecord.code == LINK_CODE) ReportKept(folder, "it is a link to another place, or lies behind one");
+            break;
+        }
         if (!HoldsOnly(folder, FileNamePart(inner))) break;
         count++;
         CopyText(inner, sizeof inner, folder);

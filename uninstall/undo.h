@@ -4,6 +4,7 @@
 
 #include <stdint.h>
 
+#include "sysops/checked_files.h"
 #include "sysops/files.h"
 #include "sysops/status.h"
 #include "uninstall/log_lines.h"
@@ -18,7 +19,8 @@ struct UninstallState {
     uint32_t keysNamed;         // the installed keys that lines named, one bit each
     uint32_t foldersAbove;      // folders above the directory that the log says were created: bit i, i + 1 up
     int32_t removeMakerKey;     // the log says the maker's key was created: removed at the end when empty
-    int32_t stopped;            // the user stopped the run at a file in use: nothing more is removed
+    int32_t stopped;            // the user stopped the run at a file in use, or a link was met: nothing more is removed
+    CheckedDirectory held;      // the directory, held for the whole run: files go only through it
 };
 
 // The log is worked through in passes, so that the uninstall entry goes

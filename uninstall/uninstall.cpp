@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "product/product.h"
+#include "sysops/checked_files.h"
 #include "sysops/files.h"
 #include "sysops/format.h"
 #include "sysops/os_removal.h"
@@ -39,13 +40,13 @@ static int ShowNothingRemoved(const char* format, const char* path) {
     return EXIT_INCOMPLETE;
 }
 
-// Reads the whole log into logData. A log larger than any installation
-// writes is refused unread; one that shrinks while it is read is taken as far
-// as it goes.
-static Status ReadInstallLog(const char* path, uint32_t* size) {
+// Reads the whole log into logData, through the held directory without
+// following a link. A log larger than any installation writes is refused
+// unread; one that shrinks while it is read is taken as far as it goes.
+static Status ReadInstallLog(const CheckedDirectory* directory, const char* path, uint32_t* size) {
     *size = 0;
     HANDLE file = nullptr;
-    Status s = OpenFileByMode(path, 'r', &file);
+    Status s = OpenInDirectory(directory, path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, &file);
     if (s != STATUS_SUCCESS) return s;
     DWORD high = 0;
     DWORD total = 0;
@@ -86,23 +87,25 @@ static size_t DirectoryWithoutSeparator(const UninstallState* state, char* direc
 
 // Whether the file could be deleted now: opened for deletion with every
 // sharing allowed, which fails while another program holds it without
-// sharing deletion. A file that is not there is no obstacle.
-static bool CanBeDeleted(const char* path) {
+// sharing deletion. A file that is not there is no obstacle. This program
+// holds its own file without sharing deletion: it lets go of it for the
+// probe and holds it again right after.
+static bool CanBeDeleted(const char* path, const UninstallState* state) {
+    bool own = strcmp(path, state->program) == 0;
+    if (own) ReleaseProgramImage();
     HANDLE probe = nullptr;
     Status s = OsCreateFile(path, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, 0, nullptr, &probe);
-    if (s == STATUS_SUCCESS) {
-        CloseHandle(probe);
-        return true;
-    }
-    return IsGone(errorRecord.code);
+                            OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr, &probe);
+    if (s == STATUS_SUCCESS) CloseHandle(probe);
+    if (own) HoldProgramImageAgain(path);
+    return s == STATUS_SUCCESS || IsGone(errorRecord.code);
 }
 
 // The program and its log go through the copy, after this process: first
 // they must be free, since no question can be asked then. One that another
 // program holds is named with Retry and Cancel, as any installed file.
 static bool WaitUntilFree(const char* path, UninstallState* state) {
-    while (!CanBeDeleted(path)) {
+    while (!CanBeDeleted(path, state)) {
         if (!IsInUse(errorRecord.code) || !AskRetryInUse(path)) {
             ReportFailure(path);
             state->stopped = 1;
@@ -143,7 +146,8 @@ static bool FinishRemoval(UninstallState* state, const char* log) {
                        count == 1 ? "" : "s", other);
             ReportKept(directory, why);
         } else {
-            levels = n > 3 ? 1 : 0;  // never a drive's root
+            size_t root = RootLength(state->directory);
+            levels = root != 0 && n > root ? 1 : 0;  // never a drive's or a share's root
         }
     }
     if (levels) levels += CountFoldersToRemove(state);
@@ -174,6 +178,15 @@ int RunUninstall(const char* commandLine) {
     if (rest) rest = NextArgument(rest, argument, sizeof argument, &found);
     if (rest && found && strcmp(argument, FINISH_ARGUMENT) == 0) return RunFinisher(rest);
 
+    // The copy that finishes the run is made from this program's own bytes,
+    // read now and held until the copy runs: a program put under this name
+    // later never runs.
+    char module[PATH_SIZE];
+    DWORD length = 0;
+    Status own = OsGetModuleFileName(nullptr, module, sizeof module, &length);
+    if (own == STATUS_SUCCESS) own = HoldProgramImage(module);
+    if (own != STATUS_SUCCESS) return ShowNothingRemoved("The uninstaller cannot read its own file%s.", "");
+
     int taken = 0;
     if (TakeRunLock(&taken) != STATUS_SUCCESS || !taken) {
         MessageBoxA(nullptr, RUN_LOCK_BUSY_TEXT, CAPTION, MB_OK | MB_ICONSTOP | MB_SETFOREGROUND);
@@ -188,6 +201,13 @@ int RunUninstall(const char* commandLine) {
     ClearReport();
     if (LocateOwnProgram(&state) != STATUS_SUCCESS)
         return ShowNothingRemoved("The uninstaller cannot tell where it lies%s.", "");
+    // The directory is held from here to the end, checked to be no link:
+    // nothing in a link's place, or behind one, is read or removed.
+    if (HoldDirectory(state.directory, &state.held) != STATUS_SUCCESS) {
+        char directory[PATH_SIZE];
+        DirectoryWithoutSeparator(&state, directory);
+        return ShowNothingRemoved("The directory of this uninstaller, %s, cannot be used.", directory);
+    }
     char log[PATH_SIZE];
     if (!rest || !FindLog(argument, &state, log)) {
         RecordErrorText(0, "The uninstall log must be %s beside this program, in %s.", INSTALL_LOG_NAME,
@@ -195,7 +215,7 @@ int RunUninstall(const char* commandLine) {
         return ShowNothingRemoved("The uninstall log \"%s\" is not the one of this installation.", argument);
     }
     uint32_t size = 0;
-    if (ReadInstallLog(log, &size) != STATUS_SUCCESS)
+    if (ReadInstallLog(&state.held, log, &size) != STATUS_SUCCESS)
         return ShowNothingRemoved("The uninstall log %s cannot be read.", log);
 
     static LogLine line;  // 518 bytes of text: kept off the stack

@@ -81,6 +81,7 @@ TEST(FinisherCopy, CannotBeChangedMovedOrDeletedBeforeItStarts) {
         {"delete the copy", "delete", false, 0},
         {"rename the copy's directory", "rename", true, 0},
     };
+    ASSERT_EQ(HoldProgramImage(program.c_str()), STATUS_SUCCESS) << errorRecord.text;
     finisherStartHook = TamperWithCopy;
     static UninstallReport report;
     DWORD copyId = 0;
@@ -111,8 +112,8 @@ TEST(FinisherCopy, CannotBeChangedMovedOrDeletedBeforeItStarts) {
     CloseHandle(copyProcess);
 }
 
-// What is held must be the program's bytes, all of them and no more; the
-// program is read in steps of 4096 bytes.
+// What is held must be the bytes read from the program when it was held,
+// all of them and no more; the copy is read in steps of 4096 bytes.
 TEST(FinisherCopy, OnlyTheProgramsOwnBytesAreStarted) {
     std::string work = WindowsPathOf(WORK_DIR) + "\\finisher-check";
     RemoveTree(work);
@@ -143,9 +144,11 @@ TEST(FinisherCopy, OnlyTheProgramsOwnBytesAreStarted) {
         std::string copy = work + "\\copy.exe";
         ASSERT_TRUE(WriteWholeFile(program, c.program));
         ASSERT_TRUE(WriteWholeFile(copy, c.copy));
+        ASSERT_EQ(HoldProgramImage(program.c_str()), STATUS_SUCCESS) << errorRecord.text;
+        ReleaseProgramImage();
         HANDLE held = CreateFileA(copy.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
         ASSERT_NE(held, INVALID_HANDLE_VALUE);
-        Status s = CheckCopiedProgram(program.c_str(), held, copy.c_str());
+        Status s = CheckCopiedProgram(held, copy.c_str());
         CloseHandle(held);
         EXPECT_EQ(s == STATUS_SUCCESS, c.same) << errorRecord.text;
         if (!c.same) {
