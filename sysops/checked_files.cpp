@@ -14,15 +14,9 @@ namespace {
 
 // Calls that Windows XP lacks, looked up when first needed.
 using FinalPathCall = DWORD(WINAPI*)(HANDLE, LPSTR, DWORD, DWORD);
-using FileInformationCall = BOOL(WINAPI*)(HANDLE, int, void*, DWORD);
-constexpr int FILE_DISPOSITION_CLASS = 4;  // FileDispositionInfo
-struct DispositionInfo {
-    BOOLEAN deleteFile;
-};
 
 bool callsLooked;
 FinalPathCall finalPathCall;
-FileInformationCall fileInformationCall;
 
 void LookUpCalls() {
     if (callsLooked) return;
@@ -30,7 +24,6 @@ void LookUpCalls() {
     HMODULE kernel = GetModuleHandleA("kernel32.dll");
     if (!kernel) return;
     finalPathCall = (FinalPathCall)(void (*)())GetProcAddress(kernel, "GetFinalPathNameByHandleA");
-    fileInformationCall = (FileInformationCall)(void (*)())GetProcAddress(kernel, "SetFileInformationByHandle");
 }
 
 Status LinkInTheWay(const char* path) {
@@ -202,16 +195,10 @@ Status OpenInDirectory(const CheckedDirectory* directory, const char* path, DWOR
    the caller checked through the handle just before, while the directory
    around it is held. */
 Status RemoveThroughHandle(HANDLE item, const char* path, int isDirectory) {
-    const char* operation = isDirectory ? "RemoveDirectory" : "DeleteFile";
-    LookUpCalls();
-    if (fileInformationCall) {
-        DispositionInfo disposition = {TRUE};
-        if (fileInformationCall(item, FILE_DISPOSITION_CLASS, &disposition, sizeof disposition))
-            return STATUS_SUCCESS;
-        return RecordLastError(operation, "%s", path);
-    }
-    if (isDirectory ? RemoveDirectoryA(path) : DeleteFileA(path)) return STATUS_SUCCESS;
-    return RecordLastError(operation, "%s", path);
+    int missing = 0;
+    Status s = OsSetFileDeleteDisposition(item, isDirectory ? "RemoveDirectory" : "DeleteFile", path, &missing);
+    if (!missing) return s;
+    return isDirectory ? OsRemoveDirectory(path) : OsDeleteFile(path);
 }
 
 /* Removes the held directory, when it is empty. The hold shares no

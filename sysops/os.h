@@ -23,6 +23,11 @@ Status OsDeleteFile(const char* path);
 Status OsMoveFileEx(const char* existing, const char* target, DWORD flags);
 Status OsGetTempFileName(const char* directory, const char* prefix, UINT unique, char* name, UINT* used);
 Status OsFlushFileBuffers(HANDLE file);
+// Marks the item that the handle holds (opened with DELETE access) for
+// deletion once the handle is closed, through SetFileInformationByHandle;
+// *missing says the system lacks that call (Windows XP), and nothing is done.
+// The operation and path name the failure.
+Status OsSetFileDeleteDisposition(HANDLE item, const char* operation, const char* path, int* missing);
 Status OsRemoveDirectory(const char* path);
 Status OsReadFile(HANDLE file, void* buffer, DWORD count, DWORD* read, OVERLAPPED* overlapped);
 Status OsGetFileSize(HANDLE file, DWORD* sizeHigh, DWORD* size);

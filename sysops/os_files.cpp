@@ -112,3 +112,23 @@ Status OsGetTempPath(DWORD capacity, char* buffer, DWORD* length) {
     *length = n;
     return STATUS_SUCCESS;
 }
+
+Status OsSetFileDeleteDisposition(HANDLE item, const char* operation, const char* path, int* missing) {
+    using FileInformationCall = BOOL(WINAPI*)(HANDLE, int, void*, DWORD);
+    constexpr int FILE_DISPOSITION_CLASS = 4;  // FileDispositionInfo
+    struct DispositionInfo {
+        BOOLEAN deleteFile;
+    };
+    static FileInformationCall call;
+    static bool looked;
+    if (!looked) {
+        looked = true;
+        HMODULE kernel = GetModuleHandleA("kernel32.dll");
+        if (kernel) call = (FileInformationCall)(void (*)())GetProcAddress(kernel, "SetFileInformationByHandle");
+    }
+    *missing = call ? 0 : 1;
+    if (!call) return STATUS_SUCCESS;
+    DispositionInfo disposition = {TRUE};
+    if (call(item, FILE_DISPOSITION_CLASS, &disposition, sizeof disposition)) return STATUS_SUCCESS;
+    return RecordLastError(operation, "%s", path);
+}

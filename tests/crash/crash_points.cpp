@@ -136,6 +136,13 @@ Status __wrap__Z12OsDeleteFilePKc(const char* path) {
     return __real__Z12OsDeleteFilePKc(path);
 }
 
+Status __real__Z26OsSetFileDeleteDispositionPvPKcS1_Pi(HANDLE, const char*, const char*, int*);
+Status __wrap__Z26OsSetFileDeleteDispositionPvPKcS1_Pi(HANDLE item, const char* operation, const char* path,
+                                                       int* missing) {
+    CountWrite(operation, path);
+    return __real__Z26OsSetFileDeleteDispositionPvPKcS1_Pi(item, operation, path, missing);
+}
+
 Status __real__Z12OsMoveFileExPKcS0_m(const char*, const char*, DWORD);
 Status __wrap__Z12OsMoveFileExPKcS0_m(const char* existing, const char* target, DWORD flags) {
     CountWrite("MoveFileEx", existing);
