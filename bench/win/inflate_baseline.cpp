@@ -50,6 +50,8 @@ int main(int argc, char** argv) {
         written += produced;
     }
     inflateEnd(&stream);
+    // On the disk before it counts as written, as the installer's files.
+    if (!FlushFileBuffers(file) && code == Z_STREAM_END) code = Z_ERRNO;
     CloseHandle(file);
     double end = ClockMs();
     if (code != Z_STREAM_END) {

@@ -84,6 +84,8 @@ int main(int argc, char** argv) {
     }
     HeapFree(GetProcessHeap(), 0, decoder.dic);
     LzmaDec_FreeProbs(&decoder, &heapAlloc);
+    // On the disk before it counts as written, as the installer's files.
+    if (!FlushFileBuffers(file) && code == SZ_OK) code = SZ_ERROR_WRITE;
     CloseHandle(file);
     double end = ClockMs();
     if (code != SZ_OK || written != size) {
