@@ -66,7 +66,11 @@ wine_env_start() {
     managed=Y
     [ -n "$XVFB_PID" ] && managed=N
     restart=""
-    if ! grep -q "\"Managed\"=\"$managed\"" "$WINEPREFIX/user.reg" 2>/dev/null; then
+    # Read from the driver's own key: a program's AppDefaults key may hold a
+    # Managed value of its own.
+    prefix_managed=$(awk '/^\[/ { driver = index($0, "[Software\\\\Wine\\\\X11 Driver]") == 1 }
+               driver && /^"Managed"=/ { print }' "$WINEPREFIX/user.reg" 2>/dev/null)
+    if [ "$prefix_managed" != "\"Managed\"=\"$managed\"" ]; then
         wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d "$managed" /f >/dev/null 2>&1 || true
         restart=yes
     fi
