@@ -94,7 +94,8 @@ wine_env_start() {
 # wine_run_tour TOUR_EXE SETUP_EXE SHOTS SIZE: the driven tour inside a Wine
 # virtual desktop of SIZE (WIDTHxHEIGHT), where the windows have their
 # captions; its screenshots become PNG files in SHOTS (emptied first). The
-# status is the tour's result. explorer returns at once and the tour runs on
+# status is the tour's result: 0 done, 77 a scale the system draws for the
+# program itself (skipped, with the reason). explorer returns at once and the tour runs on
 # inside the desktop; it writes its result last, so that file is waited for.
 wine_run_tour() {
     rm -rf "$3"
@@ -107,7 +108,12 @@ wine_run_tour() {
         [ -e "$bmp" ] || continue
         convert "$bmp" "${bmp%.bmp}.png" && rm -f "$bmp"
     done
+    if [ "$result" = "77" ]; then
+        cat "$3/tour-errors.txt" >&2 2>/dev/null || true
+        return 77
+    fi
     if [ "$result" != "0" ]; then
+        cat "$3/tour-errors.txt" >&2 2>/dev/null || true
         echo "the driven run did not complete (result: $result)" >&2
         return 1
     fi

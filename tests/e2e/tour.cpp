@@ -100,10 +100,35 @@ int main(int argc, char** argv) {
         return 2;
     }
     shots = WindowsPathOf(argv[2]);
+    // Inside a Wine virtual desktop the tour's own output goes nowhere: what
+    // it says goes into the screenshot directory too, for the caller to show.
+    freopen((shots + "\\tour-log.txt").c_str(), "w", stdout);
+    freopen((shots + "\\tour-errors.txt").c_str(), "w", stderr);
     HDC screen = GetDC(nullptr);
-    printf("display: %dx%d pixels, %d DPI\n", GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
-           GetDeviceCaps(screen, LOGPIXELSY));
+    int seenDpi = GetDeviceCaps(screen, LOGPIXELSY);
+    printf("display: %dx%d pixels, %d DPI\n", GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), seenDpi);
     ReleaseDC(nullptr, screen);
+    // A system that shows programs without a DPI-aware manifest (the tour,
+    // setup.exe) 96 DPI while the screen has another scale draws them at 96
+    // DPI and stretches the picture itself, as Windows 8.1 and later do and
+    // Wine 10 does: their layout is the one the 96-DPI tour measures, and
+    // the stretched picture cannot be measured pixel for pixel. Such a
+    // scale is skipped (exit 77), and the message says why.
+    uint32_t setDpi = 96;
+    ReadRegistryNumber(HKEY_CURRENT_USER, "Control Panel\\Desktop", "LogPixels", &setDpi);
+    if ((int)setDpi != seenDpi) {
+        fprintf(stderr,
+                "tour: the screen is set to %u DPI, but programs without a DPI-aware manifest see %d DPI: the "
+                "system scales them itself, so this scale is not measured\n",
+                setDpi, seenDpi);
+        fflush(stderr);
+        FILE* skipped = fopen((shots + "\\tour-result.txt").c_str(), "w");
+        if (skipped) {
+            fprintf(skipped, "77\n");
+            fclose(skipped);
+        }
+        return 77;
+    }
     setupImage = LoadLibraryExA(WindowsPathOf(argv[1]).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     if (!setupImage) return Fail("setup.exe cannot be read"), 1;
     // A first run: no earlier installation to skip the Directory page, and
