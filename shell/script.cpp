@@ -203,8 +203,11 @@ static Status FlushKey(Status status, const char* keyPath) {
         through a link, flushed and moved over its target, while the
         install directory is held and checked to be no link;
      5. the maker's key, the uninstall entry and the install location, last,
-        and flushed: the entry appears only once its uninstaller and the log
-        it reads are on disk;
+        then flushed once (they lie in one hive, which a flush writes whole:
+        a flush after each would write it twice for nothing, and a loss of
+        power before the flush only takes the run back to before them,
+        which the next run finishes): the entry appears only once its
+        uninstaller and the log it reads are on disk;
      6. the journal goes. */
 static Status RunInstallSteps(const char* installPath) {
     ClearInstallRecord();
@@ -226,7 +229,6 @@ static Status RunInstallSteps(const char* installPath) {
     ReleaseDirectory(&held);
     status = CreateMakerKey(status);
     status = WriteUninstallEntry(status, installPath, uninstallString);
-    status = FlushKey(status, UNINSTALL_KEY);
     status = WriteEntryValue(status, INSTALL_LOCATION, installPath);
     status = FlushKey(status, LOCATION_KEY);
     if (status == STATUS_SUCCESS) RemoveDirectoryJournal();
