@@ -23,6 +23,7 @@
 
 #include "sysops/checked_files.h"
 #include "tests/e2e/driver.h"
+#include "tests/e2e/uninstaller_run.h"
 
 namespace {
 
@@ -124,56 +125,16 @@ void ExpectInstallationIntactIn(const std::string& dir) {
     EXPECT_TRUE(e2e::FileExists(dir + "\\install.log"));
 }
 
-struct UninstallRun {
-    std::string message;  // the final message
-    bool byCopy = false;  // shown by the uninstaller's copy
-    DWORD exitCode = 99;  // of the process that showed it
-    std::vector<std::string> inUse;
-};
+using e2e::UninstallRun;
 
-/* Starts the uninstaller of the directory, acts while its question is
-   shown, answers Yes, hands each files-in-use box to onInUse, and reads and
-   closes the final message, whichever process shows it. */
+// The uninstaller of the directory, with Yes to its question and atQuestion
+// done while it is shown.
 UninstallRun RunUninstaller(const std::string& dir, const std::function<void()>& atQuestion,
-                            const std::function<int(const std::string&)>& onInUse = nullptr) {
-    UninstallRun run;
-    e2e::Process process;
-    std::string commandLine = "\"" + dir + "\\Uninstall.exe\" \"" + dir + "\\install.log\"";
-    if (!e2e::StartProcess(commandLine, &process)) {
-        ADD_FAILURE() << "cannot start " << commandLine;
-        return run;
-    }
-    HWND box = e2e::WaitForMessageBox(process.id);
-    if (!box) {
-        ADD_FAILURE() << "no question";
-        e2e::EndProcess(&process);
-        return run;
-    }
-    if (atQuestion) atQuestion();
-    e2e::AnswerMessageBox(box, IDYES);
-    box = e2e::WaitForMessageBoxTitled("Uninstall");
-    while (box && Contains(e2e::MessageBoxText(box), "then click Retry")) {
-        std::string text = e2e::MessageBoxText(box);
-        run.inUse.push_back(text);
-        e2e::AnswerMessageBox(box, onInUse ? onInUse(text) : IDCANCEL);
-        if (!onInUse) ADD_FAILURE() << "unexpected: " << text;
-        box = e2e::WaitForMessageBoxTitled("Uninstall");
-    }
-    HANDLE shower = nullptr;
-    if (box) {
-        DWORD id = e2e::WindowProcessId(box);
-        run.byCopy = id != process.id;
-        if (run.byCopy) shower = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, id);
-        run.message = e2e::MessageBoxText(box);
-        e2e::AnswerMessageBox(box, IDOK);
-    }
-    if (!e2e::WaitForExit(process, e2e::WAIT_MS, &run.exitCode)) run.exitCode = 99;
-    if (shower) {
-        if (WaitForSingleObject(shower, e2e::WAIT_MS) != WAIT_OBJECT_0 || !GetExitCodeProcess(shower, &run.exitCode))
-            run.exitCode = 99;
-        CloseHandle(shower);
-    }
-    e2e::EndProcess(&process);
+                            const e2e::InUseHandler& onInUse = nullptr) {
+    UninstallRun run = e2e::RunUninstaller("\"" + dir + "\\Uninstall.exe\" \"" + dir + "\\install.log\"", IDYES,
+                                           onInUse, atQuestion);
+    if (!run.started) ADD_FAILURE() << "the uninstaller of " << dir << " did not start";
+    if (run.question.empty()) ADD_FAILURE() << "no question";
     return run;
 }
 

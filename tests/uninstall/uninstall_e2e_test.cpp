@@ -12,6 +12,7 @@
 #include "product/product.h"
 #include "shell/ids.h"
 #include "tests/e2e/driver.h"
+#include "tests/e2e/uninstaller_run.h"
 
 namespace {
 
@@ -119,71 +120,8 @@ bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
-struct UninstallRun {
-    bool started = false;
-    std::string question;
-    std::string message;  // the final message; empty after No
-    DWORD exitCode = 99;  // of the process that showed the final message (or of the uninstaller)
-    DWORD uninstallerExitCode = 99;
-    bool byCopy = false;  // the final message came from the uninstaller's copy
-    std::vector<std::string> inUse;  // the texts of the files-in-use boxes, in order
-};
-
-// Waits for the process by id, which the caller did not start; 99 when it
-// cannot be opened or does not end.
-DWORD WaitForExitOfId(HANDLE opened) {
-    DWORD code = 99;
-    if (!opened) return code;
-    if (WaitForSingleObject(opened, e2e::WAIT_MS) != WAIT_OBJECT_0 || !GetExitCodeProcess(opened, &code)) code = 99;
-    CloseHandle(opened);
-    return code;
-}
-
-// Starts the command line, answers the question, reads and closes the final
-// message (which the uninstaller's copy shows once the uninstaller has
-// handed over to it, or the uninstaller itself when it stops before), and
-// waits for the exit codes.
-// A box that names a file in use gets the handler's answer (IDRETRY or
-// IDCANCEL); without a handler such a box is a failure.
-using InUseHandler = std::function<int(const std::string& text)>;
-
-UninstallRun RunUninstaller(const std::string& commandLine, int answer, const InUseHandler& onInUse = nullptr) {
-    UninstallRun run;
-    e2e::Process process;
-    run.started = e2e::StartProcess(commandLine, &process);
-    if (!run.started) return run;
-    HWND box = e2e::WaitForMessageBox(process.id);
-    HANDLE shower = nullptr;
-    if (box) {
-        run.question = e2e::MessageBoxText(box);
-        e2e::AnswerMessageBox(box, answer);
-        if (answer == IDYES) {
-            box = e2e::WaitForMessageBoxTitled("Uninstall");
-            while (box && Contains(e2e::MessageBoxText(box), "then click Retry")) {
-                std::string text = e2e::MessageBoxText(box);
-                run.inUse.push_back(text);
-                if (!onInUse) {
-                    ADD_FAILURE() << "unexpected: " << text;
-                    e2e::AnswerMessageBox(box, IDCANCEL);
-                } else {
-                    e2e::AnswerMessageBox(box, onInUse(text));
-                }
-                box = e2e::WaitForMessageBoxTitled("Uninstall");
-            }
-            if (box) {
-                DWORD id = e2e::WindowProcessId(box);
-                run.byCopy = id != process.id;
-                if (run.byCopy) shower = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, id);
-                run.message = e2e::MessageBoxText(box);
-                e2e::AnswerMessageBox(box, IDOK);
-            }
-        }
-    }
-    if (!e2e::WaitForExit(process, e2e::WAIT_MS, &run.uninstallerExitCode)) run.uninstallerExitCode = 99;
-    run.exitCode = run.byCopy ? WaitForExitOfId(shower) : run.uninstallerExitCode;
-    e2e::EndProcess(&process);
-    return run;
-}
+using e2e::RunUninstaller;
+using e2e::UninstallRun;
 
 // The copy in the temporary directory removes the program (and the emptied
 // directory) after the uninstaller has ended.
