@@ -12,16 +12,18 @@ SHA-256 of the settings, the encoder's version and the input, as the zopfli
 streams are (scripts/deflate_cached.py): a rebuild, a new tree that shares
 DIR, or an input that returns to earlier bytes does not pay again. A cached
 entry is used only when lzma_pack decodes it to exactly the input; one that
-does not (a damaged cache) is made anew.
+does not (a damaged cache) is made anew (scripts/stream_cache.py, the cache
+both share).
 """
 
 import argparse
-import hashlib
 import os
 import re
 import subprocess
 import sys
 import tempfile
+
+from stream_cache import cached_or_made, write_replacing
 
 SDK_VERSION_HEADER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "third_party", "lzma-sdk",
                                   "7zVersion.h")
@@ -50,37 +52,17 @@ def decodes_to(tool, packed_path, data, scratch_dir):
         os.remove(decoded)
 
 
-def cache_key(settings, data):
-    digest = hashlib.sha256()
-    digest.update(" ".join(["lzma_pack", sdk_version()] + settings).encode() + b"\0")
-    digest.update(data)
-    return digest.hexdigest()
-
-
 def pack(tool, settings, input_path, cache_dir):
     """The input's method-14 entry data, from the cache or made by lzma_pack."""
     with open(input_path, "rb") as f:
         data = f.read()
-    os.makedirs(cache_dir, exist_ok=True)
-    cached = os.path.join(cache_dir, cache_key(settings, data) + ".lzma")
-    if os.path.exists(cached) and decodes_to(tool, cached, data, cache_dir):
-        with open(cached, "rb") as f:
-            return f.read()
-    # Written beside the cache entry and renamed over it, so that a cut-off
-    # run never leaves half a stream under the input's key.
-    fd, partial = tempfile.mkstemp(dir=cache_dir, suffix=".partial")
-    os.close(fd)
-    try:
-        subprocess.run([tool, "encode"] + settings + [input_path, partial], check=True)
-        if not decodes_to(tool, partial, data, cache_dir):
-            raise RuntimeError("lzma_pack's stream for %s does not decode to the file" % input_path)
-        with open(partial, "rb") as f:
-            packed = f.read()
-        os.replace(partial, cached)
-    finally:
-        if os.path.exists(partial):
-            os.remove(partial)
-    return packed
+
+    def make(path):
+        subprocess.run([tool, "encode"] + settings + [input_path, path], check=True)
+
+    return cached_or_made(cache_dir, ["lzma_pack", sdk_version()] + settings, ".lzma", data, make,
+                          lambda path: decodes_to(tool, path, data, cache_dir),
+                          "lzma_pack's stream for %s does not decode to the file" % input_path)
 
 
 def main(argv):
@@ -96,10 +78,7 @@ def main(argv):
     except (OSError, subprocess.CalledProcessError, RuntimeError) as error:
         print("lzma_cached: %s" % error, file=sys.stderr)
         return 1
-    partial = args.output + ".partial"
-    with open(partial, "wb") as out:
-        out.write(packed)
-    os.replace(partial, args.output)
+    write_replacing(args.output, packed)
     return 0
 
 

@@ -9,6 +9,7 @@
 
 #include "chooser/markup.h"
 #include "chooser/owner_lists.h"
+#include "tests/common/pixel_canvas.h"
 
 namespace {
 
@@ -58,24 +59,19 @@ class OwnerLists : public testing::Test {
         ASSERT_EQ(STATUS_SUCCESS, BindList(dialog, 5, LIST_ID, &listRef, RecordingCallback));
         ASSERT_EQ(STATUS_SUCCESS, BindCombo(dialog, 6, COMBO_ID, &comboRef, RecordingCallback));
 
-        BITMAPINFO info = {};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = WIDTH;
-        info.bmiHeader.biHeight = -HEIGHT;  // top-down rows
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        void* bits = nullptr;
-        bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        ASSERT_NE(nullptr, bitmap);
-        pixels = (uint32_t*)bits;
-        dc = CreateCompatibleDC(nullptr);
-        previous = SelectObject(dc, bitmap);
+        ASSERT_TRUE(OpenPixelCanvas(WIDTH, HEIGHT, CANVAS_32_FROM_TOP, &canvas));
+        pixels = CanvasPixels(canvas);
+        dc = canvas.dc;
 
         images = ImageList_Create(16, 16, ILC_COLOR32, 1, 1);
         ASSERT_NE(nullptr, images);
         uint32_t* iconBits = nullptr;
+        BITMAPINFO info = {};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
         info.bmiHeader.biWidth = 16;
-        info.bmiHeader.biHeight = -16;
+        info.bmiHeader.biHeight = -16;  // top-down rows
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
         HBITMAP icon = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, (void**)&iconBits, nullptr, 0);
         for (int i = 0; i < 256; i++) iconBits[i] = 0xFF000000u | ICON_RED;
         ASSERT_EQ(0, ImageList_Add(images, icon, nullptr));
@@ -85,11 +81,7 @@ class OwnerLists : public testing::Test {
 
     void TearDown() override {
         if (images) ImageList_Destroy(images);
-        if (dc) {
-            SelectObject(dc, previous);
-            DeleteDC(dc);
-        }
-        if (bitmap) DeleteObject(bitmap);
+        ClosePixelCanvas(&canvas);
         if (dialog) DestroyWindow(dialog);
     }
 
@@ -132,8 +124,7 @@ class OwnerLists : public testing::Test {
     HWND dialog = nullptr, list = nullptr, combo = nullptr;
     ListBinding* listRef = nullptr;
     ComboBinding* comboRef = nullptr;
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ previous = nullptr;
+    PixelCanvas canvas;
     HDC dc = nullptr;
     uint32_t* pixels = nullptr;
     HIMAGELIST images = nullptr;

@@ -4,6 +4,8 @@
 #include <string.h>
 #include <tlhelp32.h>
 
+#include "tests/common/pixel_canvas.h"
+
 namespace e2e {
 
 // How long one cross-process message may wait for the other program to
@@ -377,33 +379,10 @@ bool ChooseComboItem(HWND combo, int index) {
 //--- pictures
 
 bool SaveScreenshot(const std::string& path) {
-    int width = GetSystemMetrics(SM_CXSCREEN);
-    int height = GetSystemMetrics(SM_CYSCREEN);
-    if (width <= 0 || height <= 0) return false;
-    BITMAPINFOHEADER header;
-    memset(&header, 0, sizeof header);
-    header.biSize = sizeof header;
-    header.biWidth = width;
-    header.biHeight = height;  // bottom-up, as BMP files store rows
-    header.biPlanes = 1;
-    header.biBitCount = 24;
-    header.biCompression = BI_RGB;
-    DWORD rowSize = (static_cast<DWORD>(width) * 3 + 3) & ~3u;
-    header.biSizeImage = rowSize * static_cast<DWORD>(height);
-
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS, &bits,
-                                      nullptr, 0);
-    bool ok = bitmap && bits;
+    PixelCanvas canvas;
+    bool ok = CaptureScreenCanvas(CANVAS_24_FROM_BOTTOM, &canvas);
     if (ok) {
-        HGDIOBJ old = SelectObject(memory, bitmap);
-        ok = BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY) != 0;
-        GdiFlush();
-        SelectObject(memory, old);
-    }
-    if (ok) {
+        const BITMAPINFOHEADER& header = canvas.format;
         BITMAPFILEHEADER file;
         memset(&file, 0, sizeof file);
         file.bfType = 0x4D42;  // "BM"
@@ -415,49 +394,23 @@ bool SaveScreenshot(const std::string& path) {
             DWORD written = 0;
             ok = WriteFile(out, &file, sizeof file, &written, nullptr) && written == sizeof file &&
                  WriteFile(out, &header, sizeof header, &written, nullptr) && written == sizeof header &&
-                 WriteFile(out, bits, header.biSizeImage, &written, nullptr) && written == header.biSizeImage;
+                 WriteFile(out, canvas.bits, header.biSizeImage, &written, nullptr) && written == header.biSizeImage;
             CloseHandle(out);
         }
     }
-    if (bitmap) DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
+    ClosePixelCanvas(&canvas);
     return ok;
 }
 
 bool CaptureScreen(ScreenPicture* picture) {
-    int width = GetSystemMetrics(SM_CXSCREEN);
-    int height = GetSystemMetrics(SM_CYSCREEN);
-    if (width <= 0 || height <= 0) return false;
-    BITMAPINFO info;
-    memset(&info, 0, sizeof info);
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;  // rows from the top
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    bool ok = bitmap && bits;
+    PixelCanvas canvas;
+    bool ok = CaptureScreenCanvas(CANVAS_32_FROM_TOP, &canvas);
     if (ok) {
-        HGDIOBJ old = SelectObject(memory, bitmap);
-        ok = BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY) != 0;
-        GdiFlush();
-        SelectObject(memory, old);
+        picture->width = canvas.width;
+        picture->height = canvas.height;
+        picture->pixels = CanvasColours(canvas);
     }
-    if (ok) {
-        const uint32_t* pixels = static_cast<const uint32_t*>(bits);
-        picture->width = width;
-        picture->height = height;
-        picture->pixels.assign(pixels, pixels + static_cast<size_t>(width) * height);
-        for (uint32_t& pixel : picture->pixels) pixel &= 0xFFFFFF;
-    }
-    if (bitmap) DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
+    ClosePixelCanvas(&canvas);
     return ok;
 }
 

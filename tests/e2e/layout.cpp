@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "chooser/markup.h"
+#include "tests/common/pixel_canvas.h"
 #include "tests/e2e/driver.h"
 
 namespace e2e {
@@ -275,28 +276,15 @@ std::vector<uint32_t> DrawIcon(const Icons& icons, const std::string& path, UINT
     memset(&info, 0, sizeof info);
     if (!SHGetFileInfoA(path.c_str(), 0, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_SMALLICON | form))
         return picture;
-    BITMAPINFO header;
-    memset(&header, 0, sizeof header);
-    header.bmiHeader.biSize = sizeof header.bmiHeader;
-    header.bmiHeader.biWidth = icons.width;
-    header.bmiHeader.biHeight = -icons.height;
-    header.bmiHeader.biPlanes = 1;
-    header.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(nullptr, &header, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (!bitmap) return picture;
-    uint32_t* pixels = static_cast<uint32_t*>(bits);
-    size_t count = static_cast<size_t>(icons.width) * icons.height;
-    for (size_t i = 0; i < count; i++) pixels[i] = background;
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, bitmap);
-    ImageList_Draw(icons.list, info.iIcon, dc, 0, 0, ILD_TRANSPARENT);
-    GdiFlush();
-    picture.assign(pixels, pixels + count);
-    for (uint32_t& pixel : picture) pixel &= 0xFFFFFF;
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    DeleteObject(bitmap);
+    PixelCanvas canvas;
+    if (OpenPixelCanvas(icons.width, icons.height, CANVAS_32_FROM_TOP, &canvas)) {
+        uint32_t* pixels = CanvasPixels(canvas);
+        size_t count = static_cast<size_t>(icons.width) * icons.height;
+        for (size_t i = 0; i < count; i++) pixels[i] = background;
+        ImageList_Draw(icons.list, info.iIcon, canvas.dc, 0, 0, ILD_TRANSPARENT);
+        picture = CanvasColours(canvas);
+    }
+    ClosePixelCanvas(&canvas);
     return picture;
 }
 
