@@ -589,6 +589,16 @@ TEST_F(TypedPath, IsInstalledInTheFormTheSystemGivesIt) {
 // An install location in the registry that the install would refuse is no
 // earlier installation: the Directory page comes, with the default, instead
 // of an error page whose Back could never reach it.
+void RecordLocation(const std::string& location) {
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, LOCATION_SUBKEY, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    LONG written = RegSetValueExA(key, "", 0, REG_SZ, reinterpret_cast<const BYTE*>(location.c_str()),
+                                  static_cast<DWORD>(location.size() + 1));
+    RegCloseKey(key);
+    ASSERT_EQ(written, ERROR_SUCCESS);
+}
+
 TEST_F(SetupTest, UnusableRecordedLocationOffersTheDefault) {
     struct {
         const char* what;
@@ -597,18 +607,12 @@ TEST_F(SetupTest, UnusableRecordedLocationOffersTheDefault) {
         {"relative", "Dict"},
         {"empty", ""},
         {"too long", "C:\\" + std::string(250, 'a')},
+        {"a component that names nothing", "C:\\e2e\\ \\Dict"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         RemoveInstallation();
-        HKEY key;
-        ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, LOCATION_SUBKEY, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
-                                  nullptr),
-                  ERROR_SUCCESS);
-        LONG written = RegSetValueExA(key, "", 0, REG_SZ, reinterpret_cast<const BYTE*>(c.location.c_str()),
-                                      static_cast<DWORD>(c.location.size() + 1));
-        RegCloseKey(key);
-        ASSERT_EQ(written, ERROR_SUCCESS);
+        ASSERT_NO_FATAL_FAILURE(RecordLocation(c.location));
         Start();
         HWND page = ToDirectoryPage();
         ASSERT_NE(page, nullptr) << "no Directory page";
@@ -616,6 +620,20 @@ TEST_F(SetupTest, UnusableRecordedLocationOffersTheDefault) {
         CancelAndAnswer(page, IDYES);
         EndProcess(&setup.process);
     }
+}
+
+// A recorded location is taken in the form the system gives it, as a typed
+// path is: the files go where they went, and the normal form is recorded.
+TEST_F(SetupTest, RecordedLocationIsTakenInTheFormTheSystemGivesIt) {
+    ASSERT_NO_FATAL_FAILURE(RecordLocation("C:/e2e/rec. \\Dict "));
+    Start();
+    Leave(Page(WELCOME), IDOK);
+    Leave(Page(LICENCE), ID_LICENCE_AGREE);
+    Leave(Page(READY), IDOK);
+    ASSERT_NO_FATAL_FAILURE(Finish());
+    ExpectInstalledIn("C:\\e2e\\rec\\Dict");
+    EXPECT_EQ(TreeBelow(WORK_DIR), (std::vector<std::string>{"rec", "rec\\Dict", "rec\\Dict\\French.dic",
+                                                           "rec\\Dict\\Uninstall.exe", "rec\\Dict\\install.log"}));
 }
 
 //--- the directory chooser
