@@ -59,8 +59,8 @@ static bool IsEmptyComponent(const char* component, size_t length) {
    its folders one at a time, each as the last component of its own call:
    "C:\trail.\Dict " makes C:\trail and C:\trail\Dict, which is therefore
    the path to check, record and register. Nothing else changes: no case,
-   no short name, no backslash, and the server and share of
-   \\server\share\ stay as typed. A component of only blanks and dots
+   no short name, no backslash added or removed, and the server and share
+   of \\server\share\ stay as typed. A component of only blanks and dots
    would name nothing and is left whole, for the check to refuse as typed;
    so is every component of a path that is not a full one, which the check
    refuses all the same. Fails only when `path` cannot hold the typed text. */
@@ -135,8 +135,8 @@ Status CheckInstallPath(const char* installPath) {
     return STATUS_SUCCESS;
 }
 
-// The path is used as typed: one ending in "\" gives two backslashes before
-// each name, which the system reads as one.
+// The path is used as given, in its normal form: one ending in "\" gives two
+// backslashes before each name, which the system reads as one.
 Status ComposeUninstallString(const char* installPath, char* out, size_t capacity) {
     size_t needed = 2 * strlen(installPath) + UNINSTALL_STRING_EXTRA;
     if (needed >= capacity) {

@@ -291,9 +291,9 @@ Status InstallScript(int argumentCount, char** arguments) {
             // Directory page then offers the default instead of leaving the
             // user with an error that no Back can mend.
             installedBefore = status == STATUS_SUCCESS && size != 0;
-            if (installedBefore && (NormaliseInstallPath(installPath, installPath, sizeof installPath) != STATUS_SUCCESS ||
-                                    CheckInstallPath(installPath) != STATUS_SUCCESS))
-                installedBefore = false;
+            if (installedBefore) status = NormaliseInstallPath(installPath, installPath, sizeof installPath);
+            if (installedBefore && status == STATUS_SUCCESS) status = CheckInstallPath(installPath);
+            if (status != STATUS_SUCCESS) installedBefore = false;
             if (!installedBefore) installPath[0] = '\0';
             state = STATE_WELCOME;
             break;

@@ -591,8 +591,9 @@ TEST_F(TypedPath, IsInstalledInTheFormTheSystemGivesIt) {
 // of an error page whose Back could never reach it.
 void RecordLocation(const std::string& location) {
     HKEY key;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, LOCATION_SUBKEY, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegCreateKeyExA(HKEY_LOCAL_MACHINE, LOCATION_SUBKEY, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
+        ERROR_SUCCESS);
     LONG written = RegSetValueExA(key, "", 0, REG_SZ, reinterpret_cast<const BYTE*>(location.c_str()),
                                   static_cast<DWORD>(location.size() + 1));
     RegCloseKey(key);

@@ -225,7 +225,8 @@ TEST_F(HostTest, DirectoryPageReadsTheEditedPathBackOnBothButtons) {
             EXPECT_EQ("explanation", TextOf(pageWindow, ID_DIRECTORY_TEXT));
             EXPECT_EQ("C:\\start", TextOf(pageWindow, ID_DIRECTORY_PATH));
             HWND field = GetDlgItem(pageWindow, ID_DIRECTORY_PATH);
-            EXPECT_EQ(row.size - 1, SendMessageA(field, EM_GETLIMITTEXT, 0, 0)) << "the field takes what the buffer holds";
+            EXPECT_EQ(row.size - 1, SendMessageA(field, EM_GETLIMITTEXT, 0, 0))
+                << "the field takes what the buffer holds";
             SetDlgItemTextA(pageWindow, ID_DIRECTORY_PATH, row.typed);
             EXPECT_STREQ("C:\\start", path) << "the buffer changes only when the page is left";
             // What the field shows as the button's press ends the page.
