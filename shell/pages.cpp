@@ -9,6 +9,7 @@
 #include "package/package.h"
 #include "shell/host.h"
 #include "shell/ids.h"
+#include "shell/install_path.h"
 #include "sysops/blocks.h"
 
 Status pageResult;
@@ -122,10 +123,16 @@ LRESULT LicenceProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 
 //--- Directory
 
+// The field takes no more than the buffer holds (pathSize, at least 2), so
+// that what is read back is all that was typed or pasted and a count made of
+// it is the user's own: without the limit, a longer text would be cut
+// unseen when it is read. Text set from outside (WM_SETTEXT) is not held to
+// the limit; Continue shows what it took.
 Status ShowDirectoryPage(const char* explanation, char* path, uint32_t pathSize) {
     Status status = OpenPage("Directory", DirectoryProc);
     if (status != STATUS_SUCCESS) return status;
     SetControlText(pageWindow, ID_DIRECTORY_TEXT, explanation);
+    SendDlgItemMessageA(pageWindow, ID_DIRECTORY_PATH, EM_LIMITTEXT, pathSize - 1, 0);
     SetControlText(pageWindow, ID_DIRECTORY_PATH, path);
     FocusControl(pageWindow, IDOK);
     directoryBuffer = path;
@@ -149,12 +156,22 @@ static void BrowseForDirectory() {
     (void)OpenDirectoryChooser(pageWindow, initialPath, DirectoryChosen);
 }
 
-// Back keeps the edited path too, so that it is not lost on the way back.
+// Continue takes the path in the form the system gives it, the one that the
+// install checks, creates and records, and shows that form in the field.
+// It is made in place and never longer, so it cannot fail here.
+static void TakeDirectoryPath(HWND window) {
+    GetControlText(window, ID_DIRECTORY_PATH, directoryBuffer, directoryBufferSize);
+    (void)NormaliseInstallPath(directoryBuffer, directoryBuffer, directoryBufferSize);
+    SetControlText(window, ID_DIRECTORY_PATH, directoryBuffer);
+}
+
+// Back keeps the edited path too, as typed, so that it is not lost on the
+// way back.
 LRESULT DirectoryProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (IsControlCommand(message, lParam)) {
         switch (LOWORD(wParam)) {
         case IDOK:
-            GetControlText(window, ID_DIRECTORY_PATH, directoryBuffer, directoryBufferSize);
+            TakeDirectoryPath(window);
             return ClosePageWith(STATUS_SUCCESS);
         case ID_DIRECTORY_BACK:
             GetControlText(window, ID_DIRECTORY_PATH, directoryBuffer, directoryBufferSize);

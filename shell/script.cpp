@@ -285,12 +285,15 @@ Status InstallScript(int argumentCount, char** arguments) {
         case STATE_START: {
             uint32_t size = sizeof installPath;
             status = ReadRegistryString(INSTALL_LOCATION, installPath, &size);
-            // A location this installer would refuse to install into (typed
-            // elsewhere, or damaged) counts as none: the Directory page then
-            // offers the default instead of leaving the user with an error
-            // that no Back can mend.
+            // The recorded location is taken in the form the system gives it,
+            // as a typed one is. A location this installer would refuse to
+            // install into (typed elsewhere, or damaged) counts as none: the
+            // Directory page then offers the default instead of leaving the
+            // user with an error that no Back can mend.
             installedBefore = status == STATUS_SUCCESS && size != 0;
-            if (installedBefore && CheckInstallPath(installPath) != STATUS_SUCCESS) installedBefore = false;
+            if (installedBefore) status = NormaliseInstallPath(installPath, installPath, sizeof installPath);
+            if (installedBefore && status == STATUS_SUCCESS) status = CheckInstallPath(installPath);
+            if (status != STATUS_SUCCESS) installedBefore = false;
             if (!installedBefore) installPath[0] = '\0';
             state = STATE_WELCOME;
             break;

@@ -41,6 +41,38 @@ bool EntryIsLink(const char* path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
+// Whether the path's entry or the entry of a folder above it, below its
+// root, is a reparse point.
+bool LinkOnTheWay(const char* path) {
+    char prefix[PATH_SIZE];
+    CopyText(prefix, sizeof prefix, path);
+    for (;;) {
+        if (EntryIsLink(prefix)) return true;
+        char* cut = strrchr(prefix, '\\');
+        if (!cut || cut == prefix || cut[-1] == ':' || cut[-1] == '\\') return false;
+        *cut = '\0';
+    }
+}
+
+/* A handle that leads elsewhere than its path names (another final path,
+   volume or file) is refused, with LINK_CODE, so that every caller keeps its
+   rule for a link. Only a reparse point found on the way is said to be a
+   link; without one the refusal says where the path leads (`found`, "" when
+   the system cannot say). A trailing blank or dot that the system dropped
+   is no link, and a message that blamed one would send the user looking for
+   what is not there. Under Wine a link to a file shows no reparse point and
+   is refused this way, naming its target. */
+Status LeadsElsewhere(const char* path, const char* found) {
+    if (LinkOnTheWay(path)) return LinkInTheWay(path);
+    if (found[0] == '\0') {
+        return RecordErrorText(LINK_CODE,
+                               "The system finds this path at another place, so nothing is done through it: %s", path);
+    }
+    return RecordErrorText(LINK_CODE,
+                           "The system finds this path at another place, so nothing is done through it: %s is %s",
+                           path, found);
+}
+
 bool IsDriveForm(const char* path) {
     char letter = (char)(path[0] | 0x20);
     return letter >= 'a' && letter <= 'z' && path[1] == ':' && path[2] == '\\';
@@ -57,7 +89,7 @@ Status FinalPathOf(HANDLE handle, const char* named, char* path) {
     char found[PATH_SIZE + 8];
     DWORD n = finalPathCall(handle, found, sizeof found, 0);
     if (n == 0) return RecordLastError("GetFinalPathNameByHandle", "%s", named);
-    if (n >= sizeof found) return LinkInTheWay(named);
+    if (n >= sizeof found) return LeadsElsewhere(named, "");
     const char* start = found;
     if (strncmp(found, "\\\\?\\UNC\\", 8) == 0) {
         start = found + 6;  // "\\server\share..." from "\\?\UNC\server\share..."
@@ -65,7 +97,7 @@ Status FinalPathOf(HANDLE handle, const char* named, char* path) {
     } else if (strncmp(found, "\\\\?\\", 4) == 0) {
         start = found + 4;
     }
-    if (strlen(start) > PATH_SIZE - 1) return LinkInTheWay(named);
+    if (strlen(start) > PATH_SIZE - 1) return LeadsElsewhere(named, "");
     CopyText(path, PATH_SIZE, start);
     return STATUS_SUCCESS;
 }
@@ -115,7 +147,7 @@ Status OpenCheckedDirectory(const char* path, DWORD access, DWORD share, HANDLE*
     s = CheckHandle(opened, text, true, info, finalPath);
     if (s == STATUS_SUCCESS && IsDriveForm(finalPath) && IsDriveForm(text) &&
         !SameTextIgnoringAsciiCase(finalPath, text))
-        s = LinkInTheWay(text);
+        s = LeadsElsewhere(text, finalPath);
     if (s != STATUS_SUCCESS) {
         CloseHandle(opened);
         return s;
@@ -167,13 +199,13 @@ Status OpenInDirectory(const CheckedDirectory* directory, const char* path, DWOR
     BY_HANDLE_FILE_INFORMATION info;
     char finalPath[PATH_SIZE];
     s = CheckHandle(opened, path, false, &info, finalPath);
-    if (s == STATUS_SUCCESS && info.dwVolumeSerialNumber != directory->volume) s = LinkInTheWay(path);
+    if (s == STATUS_SUCCESS && info.dwVolumeSerialNumber != directory->volume) s = LeadsElsewhere(path, "");
     if (s == STATUS_SUCCESS && finalPath[0] && directory->finalPath[0]) {
         char expected[PATH_SIZE];
         CopyText(expected, sizeof expected, directory->finalPath);
         if (JoinPath(expected, FileNamePart(path)) != STATUS_SUCCESS ||
             !SameTextIgnoringAsciiCase(expected, finalPath))
-            s = LinkInTheWay(path);
+            s = LeadsElsewhere(path, finalPath);
     }
     if (s != STATUS_SUCCESS) {
         if (creation != OPEN_EXISTING && (access & DELETE)) {
@@ -220,7 +252,7 @@ Status RemoveHeldDirectory(CheckedDirectory* directory, const char* path) {
     if (s != STATUS_SUCCESS) return s;
     if (info.dwVolumeSerialNumber != held.volume || info.nFileIndexHigh != held.indexHigh ||
         info.nFileIndexLow != held.indexLow)
-        s = LinkInTheWay(text);
+        s = LeadsElsewhere(text, "");
     if (s == STATUS_SUCCESS) s = RemoveThroughHandle(opened, text, 1);
     CloseHandle(opened);
     return s;

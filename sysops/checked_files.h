@@ -11,7 +11,8 @@
 #include "sysops/files.h"
 #include "sysops/status.h"
 
-// The code of a refusal because a link is in the way.
+// The code of a refusal because a path does not lead to what it names: a
+// link is in the way, or the system finds the item at another place.
 constexpr int32_t LINK_CODE = ERROR_CANT_RESOLVE_FILENAME;
 
 // A directory held open while the program works in it: without delete

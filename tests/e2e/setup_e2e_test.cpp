@@ -6,12 +6,14 @@
 
 #include <stdio.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "shell/ids.h"
 #include "tests/e2e/driver.h"
 #include "tests/e2e/pages.h"
+#include "tests/e2e/uninstaller_run.h"
 #include "tests/common/installation.h"
 #include "tests/common/hidden_directory.h"
 #include "tests/common/system_message.h"
@@ -430,9 +432,174 @@ TEST_F(SetupTest, PathsThatAreNotFullAreRefusedBeforeAnythingIsWritten) {
     EXPECT_TRUE(NothingInstalled());
 }
 
+//--- typed paths
+
+// Every folder and file below the folder, as paths relative to it, in the
+// order the listing gives them, each folder before what it holds.
+void ListTree(const std::string& folder, const std::string& relative, std::vector<std::string>* entries) {
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        std::string name = found.cFileName;
+        if (name == "." || name == "..") continue;
+        entries->push_back(relative + name);
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            ListTree(folder + "\\" + name, relative + name + "\\", entries);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+}
+
+std::vector<std::string> TreeBelow(const std::string& folder) {
+    std::vector<std::string> entries;
+    ListTree(folder, "", &entries);
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+// A path of exactly length characters below the work folder, in components
+// of at most 40 characters.
+std::string PathOfLength(size_t length) {
+    std::string path = WORK_DIR;
+    while (path.size() < length) {
+        size_t room = length - path.size() - 1;
+        path += "\\" + std::string(room < 40 ? room : 40, static_cast<char>('a' + path.size() % 26));
+    }
+    return path;
+}
+
+std::vector<std::string> LinesStartingWith(const std::string& text, const std::string& prefix) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find("\r\n", start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (line.compare(0, prefix.size(), prefix) == 0) lines.push_back(line.substr(prefix.size()));
+        start = end + 2;
+    }
+    return lines;
+}
+
+const std::string NOT_FULL =
+    "The install path is not a full path. Go back and choose a full path such as C:\\Dictionaries.\r\nThe path "
+    "given was: ";
+
+std::string TooLong(size_t count) {
+    return "The install path is too long: it has " + std::to_string(count) +
+           " characters, and at most 244 are allowed.\r\nGo back and choose a shorter path.";
+}
+
+struct TypedPathRow {
+    const char* what;
+    std::string typed;
+    std::string installed;  // "" when refused
+    std::string refusal;
+};
+
+class TypedPath : public SetupTest {
+protected:
+    // One row, from C:\e2e empty; a failed assertion ends only the row.
+    void InstallTyped(const TypedPathRow& row) {
+        EndProcess(&setup.process);
+        RemoveInstallation();
+        MakeDirectory(WORK_DIR);
+        Start();
+        HWND page = ToDirectoryPage();
+        ASSERT_NE(page, nullptr);
+        SendMessageA(GetDlgItem(page, ID_DIRECTORY_PATH), EM_SETSEL, 0, -1);
+        ASSERT_TRUE(TypeText(page, ID_DIRECTORY_PATH, row.typed));
+        const std::string held = row.typed.substr(0, 259);
+        ASSERT_TRUE(WaitForControlText(page, ID_DIRECTORY_PATH, held, 3000))
+            << "the field holds " << ReadControlText(page, ID_DIRECTORY_PATH).size() << " characters";
+        Leave(page, IDOK);
+        Leave(Page(READY), IDOK);
+        if (!row.refusal.empty()) {
+            HWND error = ErrorPage();
+            ASSERT_NE(error, nullptr);
+            EXPECT_EQ(ReadControlText(error, ID_ERROR_TEXT), row.refusal);
+            EXPECT_EQ(TreeBelow(WORK_DIR), std::vector<std::string>{});
+            EXPECT_TRUE(NothingInstalled());
+            CancelAndAnswer(error, IDYES);
+            return;
+        }
+        HWND finish = WaitForChildWith(setup.main, "Install", FINISH);
+        ASSERT_NE(finish, nullptr) << ReadControlText(FindTopWindow(setup.process.id, "Install", ERROR_CAPTION),
+                                                      ID_ERROR_TEXT);
+        Leave(finish, IDOK);
+        ExpectExit(0);
+        ExpectInstalledIn(row.installed);
+
+        // The folders made are those of the normal form, each named in the
+        // log, innermost first, and nothing else is below C:\e2e.
+        const size_t below = sizeof WORK_DIR;  // C:\e2e and its backslash
+        std::vector<std::string> made;
+        for (size_t i = below; i <= row.installed.size(); i++) {
+            if (i == row.installed.size() || row.installed[i] == '\\')
+                made.insert(made.begin(), row.installed.substr(0, i));
+        }
+        std::string log;
+        ASSERT_TRUE(ReadWholeFile(row.installed + "\\install.log", &log));
+        EXPECT_EQ(LinesStartingWith(log, LOG_NEW_DIR), made);
+        std::vector<std::string> tree;
+        for (const std::string& folder : made) tree.push_back(folder.substr(below));
+        for (const char* name : {"French.dic", "Uninstall.exe", "install.log"})
+            tree.push_back(row.installed.substr(below) + "\\" + name);
+        std::sort(tree.begin(), tree.end());
+        EXPECT_EQ(TreeBelow(WORK_DIR), tree);
+
+        // Removed by its entry, as the list of programs starts it.
+        std::string command;
+        ASSERT_TRUE(ReadRegistryText(HKEY_LOCAL_MACHINE, UNINSTALL_SUBKEY, "UninstallString", &command));
+        UninstallRun run = RunUninstaller(command, IDYES);
+        EXPECT_EQ(run.exitCode, 0u) << run.message;
+        EXPECT_TRUE(WaitUntil([] { return TreeBelow(WORK_DIR).empty(); })) << TreeBelow(WORK_DIR).size() << " left";
+        EXPECT_TRUE(NoInstallationRecorded());
+    }
+};
+
+// A path typed on the Directory page as a person types it (so that the
+// field's limit holds) is installed in the form the system gives it: that is
+// the folder made, the one install.log and the registry name, and the one
+// the registered uninstaller removes again. A path with a component that
+// names nothing is refused as not full, naming that form; a count names what
+// the field holds.
+TEST_F(TypedPath, IsInstalledInTheFormTheSystemGivesIt) {
+    const std::string longest = PathOfLength(244);
+    const TypedPathRow rows[] = {
+        {"trailing blanks", "C:\\e2e\\trail\\Dict   ", "C:\\e2e\\trail\\Dict", ""},
+        {"trailing dots, inside and last", "C:\\e2e\\trail.\\Dict.", "C:\\e2e\\trail\\Dict", ""},
+        {"blanks and dots mixed", "C:\\e2e\\Blank \\Dots..\\Dict . ", "C:\\e2e\\Blank\\Dots\\Dict", ""},
+        {"slashes only", "C:/e2e/fwd/Dict", "C:\\e2e\\fwd\\Dict", ""},
+        {"a slash among backslashes", "C:\\e2e\\mix/sub\\Dict", "C:\\e2e\\mix\\sub\\Dict", ""},
+        {"blanks beyond the longest path", longest + " . ", longest, ""},
+        {"a component of a blank, by slashes", "C:/e2e/ /Dict", "", NOT_FULL + "C:\\e2e\\ \\Dict"},
+        {"an empty component", "C:\\e2e\\\\Dict", "", NOT_FULL + "C:\\e2e\\\\Dict"},
+        {"the folder above", "C:\\e2e\\Dict\\..", "", NOT_FULL + "C:\\e2e\\Dict\\.."},
+        {"259 characters", PathOfLength(259), "", TooLong(259)},
+        {"260 typed, of which the field takes 259", PathOfLength(260), "", TooLong(259)},
+        {"300 typed, of which the field takes 259", PathOfLength(300), "", TooLong(259)},
+    };
+    for (const TypedPathRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        InstallTyped(row);
+    }
+}
+
 // An install location in the registry that the install would refuse is no
 // earlier installation: the Directory page comes, with the default, instead
 // of an error page whose Back could never reach it.
+void RecordLocation(const std::string& location) {
+    HKEY key;
+    ASSERT_EQ(
+        RegCreateKeyExA(HKEY_LOCAL_MACHINE, LOCATION_SUBKEY, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
+        ERROR_SUCCESS);
+    LONG written = RegSetValueExA(key, "", 0, REG_SZ, reinterpret_cast<const BYTE*>(location.c_str()),
+                                  static_cast<DWORD>(location.size() + 1));
+    RegCloseKey(key);
+    ASSERT_EQ(written, ERROR_SUCCESS);
+}
+
 TEST_F(SetupTest, UnusableRecordedLocationOffersTheDefault) {
     struct {
         const char* what;
@@ -441,18 +608,12 @@ TEST_F(SetupTest, UnusableRecordedLocationOffersTheDefault) {
         {"relative", "Dict"},
         {"empty", ""},
         {"too long", "C:\\" + std::string(250, 'a')},
+        {"a component that names nothing", "C:\\e2e\\ \\Dict"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         RemoveInstallation();
-        HKEY key;
-        ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, LOCATION_SUBKEY, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
-                                  nullptr),
-                  ERROR_SUCCESS);
-        LONG written = RegSetValueExA(key, "", 0, REG_SZ, reinterpret_cast<const BYTE*>(c.location.c_str()),
-                                      static_cast<DWORD>(c.location.size() + 1));
-        RegCloseKey(key);
-        ASSERT_EQ(written, ERROR_SUCCESS);
+        ASSERT_NO_FATAL_FAILURE(RecordLocation(c.location));
         Start();
         HWND page = ToDirectoryPage();
         ASSERT_NE(page, nullptr) << "no Directory page";
@@ -460,6 +621,20 @@ TEST_F(SetupTest, UnusableRecordedLocationOffersTheDefault) {
         CancelAndAnswer(page, IDYES);
         EndProcess(&setup.process);
     }
+}
+
+// A recorded location is taken in the form the system gives it, as a typed
+// path is: the files go where they went, and the normal form is recorded.
+TEST_F(SetupTest, RecordedLocationIsTakenInTheFormTheSystemGivesIt) {
+    ASSERT_NO_FATAL_FAILURE(RecordLocation("C:/e2e/rec. \\Dict "));
+    Start();
+    Leave(Page(WELCOME), IDOK);
+    Leave(Page(LICENCE), ID_LICENCE_AGREE);
+    Leave(Page(READY), IDOK);
+    ASSERT_NO_FATAL_FAILURE(Finish());
+    ExpectInstalledIn("C:\\e2e\\rec\\Dict");
+    EXPECT_EQ(TreeBelow(WORK_DIR), (std::vector<std::string>{"rec", "rec\\Dict", "rec\\Dict\\French.dic",
+                                                           "rec\\Dict\\Uninstall.exe", "rec\\Dict\\install.log"}));
 }
 
 //--- the directory chooser

@@ -190,6 +190,18 @@ TEST_F(HostTest, PagesPutEachTextIntoItsControl) {
     }
 }
 
+// The path field's text as the field goes.
+WNDPROC fieldProc;
+std::string* fieldShown;
+LRESULT CALLBACK RecordFieldText(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_DESTROY) {
+        char text[MAX_PATH];
+        GetWindowTextA(window, text, sizeof text);
+        *fieldShown = text;
+    }
+    return CallWindowProcA(fieldProc, window, message, wParam, lParam);
+}
+
 TEST_F(HostTest, DirectoryPageReadsTheEditedPathBackOnBothButtons) {
     struct Row {
         const char* what;
@@ -201,21 +213,31 @@ TEST_F(HostTest, DirectoryPageReadsTheEditedPathBackOnBothButtons) {
     };
     const Row rows[] = {
         {"Continue", IDOK, MAX_PATH, "D:\\typed", STATUS_SUCCESS, "D:\\typed"},
-        {"Back keeps the edit too", ID_DIRECTORY_BACK, MAX_PATH, "D:\\back", STATUS_BACK, "D:\\back"},
+        {"Continue takes the normal form", IDOK, MAX_PATH, "D:/typed. \\Dict  ", STATUS_SUCCESS, "D:\\typed\\Dict"},
+        {"Back keeps the edit too, as typed", ID_DIRECTORY_BACK, MAX_PATH, "D:/back ", STATUS_BACK, "D:/back "},
         {"cut to the buffer size less one", IDOK, 8, "C:\\abcdefgh", STATUS_SUCCESS, "C:\\abcd"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         char path[MAX_PATH] = "C:\\start";
+        std::string shown;
         WhenPageShows([&] {
             EXPECT_EQ("explanation", TextOf(pageWindow, ID_DIRECTORY_TEXT));
             EXPECT_EQ("C:\\start", TextOf(pageWindow, ID_DIRECTORY_PATH));
+            HWND field = GetDlgItem(pageWindow, ID_DIRECTORY_PATH);
+            EXPECT_EQ(row.size - 1, SendMessageA(field, EM_GETLIMITTEXT, 0, 0))
+                << "the field takes what the buffer holds";
             SetDlgItemTextA(pageWindow, ID_DIRECTORY_PATH, row.typed);
             EXPECT_STREQ("C:\\start", path) << "the buffer changes only when the page is left";
+            // What the field shows as the button's press ends the page.
+            fieldShown = &shown;
+            fieldProc = reinterpret_cast<WNDPROC>(
+                SetWindowLongPtrA(field, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(RecordFieldText)));
             Press(pageWindow, row.button);
         });
         EXPECT_EQ(row.expected, ShowDirectoryPage("explanation", path, row.size));
         EXPECT_STREQ(row.path, path);
+        EXPECT_EQ(row.path, shown) << "the field shows what the page took";
     }
 }
 

@@ -46,6 +46,15 @@ TEST(CheckInstallPath, RefusesEmptyTooLongAndPartialPaths) {
         {"the longest the Directory page accepts", "C:\\" + std::string(256, 'a'), false,
          ERROR_FILENAME_EXCED_RANGE, "The install path is too long: it has 259 characters"},
         {"empty", "", false, ERROR_INVALID_NAME, "No install directory was given."},
+        {"a trailing backslash ends it", "C:\\Dict\\", true, 0, ""},
+        {"an empty component", "C:\\a\\\\Dict", false, ERROR_BAD_PATHNAME, NOT_FULL},
+        {"an empty component right after the root", "C:\\\\Dict", false, ERROR_BAD_PATHNAME, NOT_FULL},
+        {"a component of blanks", "C:\\ \\Dict", false, ERROR_BAD_PATHNAME, NOT_FULL},
+        {"a last component of blanks", "C:\\Dict\\  ", false, ERROR_BAD_PATHNAME, NOT_FULL},
+        {"the folder itself", "C:\\Dict\\.", false, ERROR_BAD_PATHNAME, NOT_FULL},
+        {"the folder above", "C:\\a\\..\\Dict", false, ERROR_BAD_PATHNAME, NOT_FULL},
+        {"dots and blanks", "\\\\server\\share\\. .\\Dict", false, ERROR_BAD_PATHNAME, NOT_FULL},
+        {"a name with dots inside", "C:\\a..b\\.Dict", true, 0, ""},
     };
     for (const PathCase& row : cases) {
         SCOPED_TRACE(row.what);
@@ -66,6 +75,59 @@ TEST(CheckInstallPath, RefusesEmptyTooLongAndPartialPaths) {
             }
         }
     }
+}
+
+struct NormalCase {
+    const char* what;
+    std::string typed;
+    std::string normal;
+};
+
+// The form the install checks, creates and records: "/" made "\", trailing
+// blanks and dots of every component dropped, nothing else touched.
+TEST(NormaliseInstallPath, GivesThePathTheFormTheSystemGivesIt) {
+    const NormalCase cases[] = {
+        {"unchanged", "C:\\Program Files\\Tamberlyn\\Dizedudeviro", "C:\\Program Files\\Tamberlyn\\Dizedudeviro"},
+        {"trailing blanks", "C:\\trail\\Dict   ", "C:\\trail\\Dict"},
+        {"a trailing dot", "C:\\trail\\Dict.", "C:\\trail\\Dict"},
+        {"blanks and dots inside the path", "C:\\trail. \\mid . .\\Dict", "C:\\trail\\mid\\Dict"},
+        {"blanks and dots inside names stay", "C:\\a b.c\\ lead", "C:\\a b.c\\ lead"},
+        {"slashes only", "C:/fwd/Dict", "C:\\fwd\\Dict"},
+        {"slashes mixed in", "C:\\mix/sub\\Dict", "C:\\mix\\sub\\Dict"},
+        {"a slash after the drive", "C:/Dict", "C:\\Dict"},
+        {"a share by slashes", "//server/share/Dict. ", "\\\\server\\share\\Dict"},
+        {"the server and share stay", "\\\\server.\\share \\Dict", "\\\\server.\\share \\Dict"},
+        {"a trailing slash stays a separator", "C:\\Dict /", "C:\\Dict\\"},
+        {"a doubled backslash stays", "C:\\a\\\\Dict ", "C:\\a\\\\Dict"},
+        {"a component of blanks is left for the check", "C:\\ \\Dict.", "C:\\ \\Dict"},
+        {"so are dot components", "C:\\a\\..\\.\\Dict", "C:\\a\\..\\.\\Dict"},
+        {"case stays", "c:\\\xc9T\xc9\\donn\xe9""es ", "c:\\\xc9T\xc9\\donn\xe9""es"},
+        {"not a full path: only slashes change", "C: \\Dict ", "C: \\Dict "},
+        {"a relative path", "Dict./x ", "Dict.\\x "},
+        {"a device path", "\\\\?\\C:\\Dict ", "\\\\?\\C:\\Dict "},
+        {"a drive's root", "D:/", "D:\\"},
+        {"empty", "", ""},
+    };
+    for (const NormalCase& row : cases) {
+        SCOPED_TRACE(row.what);
+        char path[MAX_PATH];
+        ASSERT_EQ(STATUS_SUCCESS, NormaliseInstallPath(row.typed.c_str(), path, sizeof path));
+        EXPECT_EQ(row.normal, path);
+        // In place, as the Directory page takes it, and once is enough.
+        strcpy(path, row.typed.c_str());
+        ASSERT_EQ(STATUS_SUCCESS, NormaliseInstallPath(path, path, sizeof path));
+        EXPECT_EQ(row.normal, path);
+        ASSERT_EQ(STATUS_SUCCESS, NormaliseInstallPath(path, path, sizeof path));
+        EXPECT_EQ(row.normal, path);
+    }
+}
+
+TEST(NormaliseInstallPath, RefusesABufferThatCannotHoldTheText) {
+    char path[8] = "x";
+    EXPECT_NE(STATUS_SUCCESS, NormaliseInstallPath("C:\\Dict ", path, sizeof path));
+    EXPECT_STREQ("", path);
+    EXPECT_EQ(STATUS_SUCCESS, NormaliseInstallPath("C:\\Dic ", path, sizeof path));
+    EXPECT_STREQ("C:\\Dic", path);
 }
 
 struct UninstallCase {

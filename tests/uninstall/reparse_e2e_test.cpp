@@ -226,10 +226,19 @@ TEST_F(Reparse, TheDirectorySwitchedAfterTheLogWasReadIsLeft) {
 
 // A link planted as French.dic, to another folder's file or to the folder
 // itself: named and left, and what it leads to is untouched; the run stops
-// with the log kept.
+// with the log kept. The link to a file shows no reparse point under Wine,
+// so it is refused as leading elsewhere, with its target named.
 TEST_F(Reparse, ALinkInPlaceOfAnInstalledFileIsLeft) {
-    const std::string targets[] = {OUTSIDE + "\\French.dic", OUTSIDE};
-    for (const std::string& target : targets) {
+    const struct {
+        std::string target;
+        std::string reason;
+    } cases[] = {
+        {OUTSIDE + "\\French.dic", "The system finds this path at another place, so nothing is done through it: " +
+                                        DIR + "\\French.dic is " + OUTSIDE + "\\French.dic"},
+        {OUTSIDE, "A link to another place"},
+    };
+    for (const auto& c : cases) {
+        const std::string& target = c.target;
         SCOPED_TRACE(target);
         SetUp();
         ASSERT_NO_FATAL_FAILURE(InstallByHand(DIR));
@@ -238,8 +247,7 @@ TEST_F(Reparse, ALinkInPlaceOfAnInstalledFileIsLeft) {
         ASSERT_NO_FATAL_FAILURE(MakeLink(target, DIR + "\\French.dic"));
         UninstallRun run = RunUninstaller(DIR, nullptr);
         EXPECT_FALSE(run.byCopy);
-        EXPECT_TRUE(Contains(run.message, "Could not remove " + DIR + "\\French.dic: A link to another place"))
-            << run.message;
+        EXPECT_TRUE(Contains(run.message, "Could not remove " + DIR + "\\French.dic: " + c.reason)) << run.message;
         ExpectOutsideUntouched();
         EXPECT_TRUE(EntryExists(DIR + "\\French.dic")) << "the link was removed";
         EXPECT_TRUE(e2e::FileExists(DIR + "\\install.log"));
@@ -301,3 +309,29 @@ TEST_F(Reparse, TheInstallersFilesAreNeverWrittenThroughALink) {
 }
 
 }  // namespace
+
+// Only a reparse point on the way is called a link. A folder that the
+// system reaches by another spelling of its path (trailing blanks, which it
+// drops from the last component of a path, but not before a backslash) is
+// refused all the same, for what it is.
+TEST_F(Reparse, OnlyALinkOnTheWayIsCalledALink) {
+    CreateDirectoryA(ROOT.c_str(), nullptr);
+    ASSERT_TRUE(CreateDirectoryA(DIR.c_str(), nullptr));
+    HANDLE file = nullptr;
+    EXPECT_NE(CreateCheckedFile((DIR + "   \\install.log").c_str(), &file), STATUS_SUCCESS);
+    EXPECT_EQ(errorRecord.code, LINK_CODE) << errorRecord.text;
+    EXPECT_EQ(std::string(errorRecord.text),
+              "The system finds this path at another place, so nothing is done through it: " + DIR + "    is " + DIR)
+        << errorRecord.text;
+    EXPECT_FALSE(Contains(errorRecord.text, "link")) << errorRecord.text;
+    EXPECT_FALSE(e2e::FileExists(DIR + "\\install.log"));
+
+    ASSERT_NO_FATAL_FAILURE(MakeOutside());
+    ASSERT_NO_FATAL_FAILURE(RunHost("rm -rf " + HostPathOf(DIR)));
+    ASSERT_NO_FATAL_FAILURE(MakeLink(OUTSIDE, DIR));
+    EXPECT_NE(CreateCheckedFile((DIR + "\\Set0003.tmp").c_str(), &file), STATUS_SUCCESS);
+    EXPECT_EQ(errorRecord.code, LINK_CODE) << errorRecord.text;
+    EXPECT_TRUE(Contains(errorRecord.text, "A link to another place (a junction or a symbolic link) is in the way"))
+        << errorRecord.text;
+    EXPECT_FALSE(e2e::FileExists(OUTSIDE + "\\Set0003.tmp"));
+}
