@@ -1,6 +1,7 @@
 // owner_lists.cpp -- the one list box binding and the one combo box binding:
-// their item messages, the drawing of marked-up items and the forwarding of
-// the controls' notifications to a selection callback
+// their item messages, the drawing of marked-up items and of plain-named
+// rows with their look, and the forwarding of the controls' notifications
+// to a selection callback
 #include "chooser/owner_lists.h"
 
 #include <commctrl.h>
