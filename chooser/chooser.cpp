@@ -1,12 +1,11 @@
 // chooser.cpp -- the modeless "Getdir" dialog: opening it over its owner, its
-// message handler, navigation through the list and the drive combo box, and
-// closing with OK or Cancel
+// message handler, navigation through the list (by mouse and by keyboard)
+// and the drive combo box, and closing with OK or Cancel
 #include "chooser/chooser.h"
 
 #include <string.h>
 
 #include "chooser/chooser_state.h"
-#include "chooser/markup.h"
 #include "chooser/paths.h"
 #include "sysops/dialog_items.h"
 #include "sysops/format.h"
@@ -23,7 +22,8 @@ ListBinding* listRef;
 
 // Opens the chooser over `owner`, which stays disabled until OK or Cancel.
 // The edit field shows the caller's text; the list shows the longest prefix
-// of it that exists.
+// of it that exists. The field takes no more than a path's 259 characters,
+// so that what OK hands back is what the user typed, never a part of it.
 Status OpenDirectoryChooser(HWND owner, const char* initialPath, ChosenCallback chosen) {
     onChosen = chosen;
     NormaliseInitialPath(currentPath, initialPath);
@@ -37,6 +37,7 @@ Status OpenDirectoryChooser(HWND owner, const char* initialPath, ChosenCallback 
     chooserOpening = false;
     if (s) return s;
     chooserWindow = window;
+    SendDlgItemMessageA(chooserWindow, CHOOSER_PATH_FIELD, EM_LIMITTEXT, PATH_SIZE - 1, 0);
     SetControlText(chooserWindow, CHOOSER_PATH_FIELD, initialPath);
     s = BindCombo(chooserWindow, 0, CHOOSER_DRIVE_COMBO, &comboRef, OnDriveChosen);
     if (s == STATUS_SUCCESS) s = BindList(chooserWindow, 0, CHOOSER_DIRECTORY_LIST, &listRef, OnListChosen);
@@ -46,6 +47,19 @@ Status OpenDirectoryChooser(HWND owner, const char* initialPath, ChosenCallback 
     EnableWindow(owner, FALSE);
     ShowWindow(chooserWindow, SW_SHOW);
     return s;
+}
+
+// Backspace in the list opens the parent of the current directory, as in the
+// system's file dialogs; every other key is the list's own (-1). The list
+// asks before it acts on a key (WM_VKEYTOITEM); -2 tells it that the key was
+// taken. It asks again for the character a key makes (WM_CHARTOITEM, which
+// Wine sends to lists with strings too), and the answer is always -1: the
+// list then looks for the row that begins with it, where the dialog's
+// default answer, 0, would select the first row.
+static LRESULT OnListKey(WPARAM wParam, LPARAM lParam) {
+    if (!listRef || (HWND)lParam != listRef->control || LOWORD(wParam) != VK_BACK) return -1;
+    if (currentDepth > 0) OnListChosen(ACTION_CHOSEN, chooserWindow, 0, currentDepth - 1, 0);
+    return -2;
 }
 
 // Item drawing and control notifications go to the two bindings, the combo
@@ -63,6 +77,10 @@ LRESULT ChooserProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_MEASUREITEM:
             MeasureComboItem(&received, comboRef, &claimed);
             return 1;
+        case WM_VKEYTOITEM:
+            return OnListKey(wParam, lParam);
+        case WM_CHARTOITEM:
+            return -1;
         case WM_COMMAND:
             HandleComboCommand(&received, comboRef, &claimed);
             if (!claimed) HandleListCommand(&received, listRef, &claimed);
@@ -74,16 +92,25 @@ LRESULT ChooserProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 // OK or Cancel from their buttons (or from Enter and Escape, which the
-// dialog keyboard handling turns into them). The owner is enabled before the
-// chooser goes, so that it is the window activated next.
+// dialog keyboard handling turns into them). Enter while the list has the
+// focus opens the row with the caret, as a double click does, and the
+// chooser stays. OK hands back what the chooser shows in its field: the
+// path it last set there, or what the user typed over it; the owner checks
+// it as it checks its own field. The text is read before the chooser goes,
+// and the owner is enabled before that, so that it is the window activated
+// next.
 Status HandleChooserButton(WPARAM wParam, LPARAM lParam, bool* claimed) {
     int id = (int)(wParam & 0xFFFF);
     if (lParam == 0 || (id != IDOK && id != IDCANCEL)) return STATUS_SUCCESS;
+    *claimed = true;
+    if (id == IDOK && listRef && GetFocus() == listRef->control) return ChooseListCaretItem(listRef);
+    char chosen[PATH_SIZE];
+    chosen[0] = '\0';
+    if (id == IDOK) GetControlText(chooserWindow, CHOOSER_PATH_FIELD, chosen, sizeof chosen);
     EnableWindow(chooserOwner, TRUE);
     OsDestroyWindow(chooserWindow);
     chooserWindow = nullptr;
-    if (id == IDOK && onChosen) onChosen(currentPath);
-    *claimed = true;
+    if (id == IDOK && onChosen) onChosen(chosen);
     return STATUS_SUCCESS;
 }
 
@@ -97,34 +124,22 @@ static void ShowCurrentPath(HWND dialog, int32_t selection) {
     SetControlText(dialog, CHOOSER_PATH_FIELD, currentPath);
 }
 
-// The text of the last `s` token of an item string: the name it shows.
-static void ItemName(const char* item, char* name, size_t capacity) {
-    name[0] = '\0';
-    char argument[LIST_ITEM_SIZE];
-    for (const char* p = item; *p != '\0';) {
-        char letter;
-        p = NextMarkupToken(p, &letter, argument, sizeof argument);
-        if (letter == 's') CopyText(name, capacity, argument);
-    }
-}
-
 // A confirmed drive in the combo box: its root becomes the current path.
 Status OnDriveChosen(int32_t action, HWND dialog, int32_t, int32_t, int32_t) {
     if (action != ACTION_CHOSEN) return STATUS_SUCCESS;
-    char item[COMBO_ITEM_SIZE];
-    GetControlText(dialog, CHOOSER_DRIVE_COMBO, item, sizeof item);
-    char root[PATH_SIZE];
-    ItemName(item, root, sizeof root);
+    char root[COMBO_ITEM_SIZE];
+    root[0] = '\0';
+    GetControlText(dialog, CHOOSER_DRIVE_COMBO, root, sizeof root);
     if (root[0] != '\0') CopyText(currentPath, sizeof currentPath, root);
     ShowCurrentPath(dialog, -1);
     return STATUS_SUCCESS;
 }
 
-// A double click in the list: items up to `currentDepth` are the current
-// path's components (the last one the current directory itself), those
-// after it its sub-directories. Going up cuts the path after the chosen
-// component; going down appends the item's name, and is refused when the
-// path would pass 259 characters.
+// A double click in the list, or Enter or Backspace there: items up to
+// `currentDepth` are the current path's components (the last one the current
+// directory itself), those after it its sub-directories. Going up cuts the
+// path after the chosen component; going down appends the item's name, and
+// is refused when the path would pass 259 characters.
 Status OnListChosen(int32_t action, HWND dialog, int32_t, int32_t index, int32_t) {
     if (action != ACTION_CHOSEN || index < 0 || index == currentDepth) return STATUS_SUCCESS;
     int32_t selection;
@@ -134,10 +149,8 @@ Status OnListChosen(int32_t action, HWND dialog, int32_t, int32_t index, int32_t
         currentPath[cut] = '\0';
         selection = index;
     } else {
-        char item[PATH_SIZE];
-        ListGetText(listRef, index, item, sizeof item);
         char name[PATH_SIZE];
-        ItemName(item, name, sizeof name);
+        ListGetText(listRef, index, name, sizeof name);
         if (name[0] == '\0') return STATUS_SUCCESS;  // no such item
         char deeper[PATH_SIZE];
         CopyText(deeper, sizeof deeper, currentPath);

@@ -5,7 +5,6 @@
 
 #include "chooser/chooser_state.h"
 #include "chooser/listing.h"
-#include "chooser/markup.h"
 #include "chooser/paths.h"
 #include "sysops/ascii_case.h"
 #include "sysops/format.h"
@@ -23,14 +22,8 @@ static_assert(sizeof(SHFILEINFOA) == 352);
 constexpr int32_t INDENT_STEP = 8;  // pixels per level
 constexpr uint32_t CHOOSER_LIST_FLAGS = LIST_DIRS_ONLY | LIST_SKIP_HIDDEN | LIST_SKIP_SYSTEM;
 
-// A name escaped for an item: at most twice its length and a terminator.
-constexpr int ESCAPED_SIZE = 2 * PATH_SIZE;
-// Room to format a whole item before it is known to fit LIST_ITEM_SIZE.
-constexpr int ITEM_WORK_SIZE = ESCAPED_SIZE + 64;
-
-// The image list handle (as the signed number the item carries) and the
-// icon index of a path; a path the shell has no icon for gives handle 0, with
-// which nothing is drawn.
+// The image list handle (as a signed number) and the icon index of a path; a
+// path the shell has no icon for gives handle 0, and its row no icon.
 void LookUpIcon(const char* path, UINT flags, int32_t* handle, int32_t* icon) {
     SHFILEINFOA info;
     memset(&info, 0, sizeof info);
@@ -39,35 +32,25 @@ void LookUpIcon(const char* path, UINT flags, int32_t* handle, int32_t* icon) {
     *icon = list ? info.iIcon : 0;
 }
 
-// Formats one directory list item; returns its length.
-size_t FormatListItem(char* item, size_t capacity, int32_t level, int32_t handle, int32_t icon, const char* name) {
-    char escaped[ESCAPED_SIZE];
-    EscapeMarkupText(escaped, sizeof escaped, name);
-    return FormatText(item, capacity, "\\t%d\\l%d %d\\s%s", level * INDENT_STEP, handle, icon, escaped);
-}
-
 void AddDriveItem(const char* root) {
     int32_t handle, icon;
     LookUpIcon(root, CLOSED_FOLDER_ICON, &handle, &icon);
-    char escaped[ESCAPED_SIZE];
-    EscapeMarkupText(escaped, sizeof escaped, root);
-    char item[COMBO_ITEM_SIZE];
-    FormatText(item, sizeof item, "\\l%d %d\\s%s", handle, icon, escaped);
-    ComboAddString(comboRef, item);
+    ComboAddRow(comboRef, root, handle, icon);
 }
 
 }  // namespace
 
-// One item per component of `path` (indent 8 pixels a level, open-folder
-// icons), then one per sub-directory, sorted, one level deeper. A component's
-// item is cut to the item limit, so that the indices still match the levels;
-// a sub-directory whose item would pass the limit is left out, and one whose
+// One row per component of `path` (indent 8 pixels a level, open-folder
+// icons), then one per sub-directory, sorted, one level deeper. Each row's
+// string is the name it shows (the drive's with its backslash, "C:\"); the
+// indent and the icon go into its data value. A name that does not fit the
+// rows' drawing buffer is cut as a component, so that the indices still
+// match the levels, and left out as a sub-directory; a sub-directory whose
 // path would pass 259 characters is listed without an icon (the chooser
 // refuses to go down into it).
 Status FillDirectoryList(const char* path) {
     char soFar[PATH_SIZE + 1] = "";  // the path and one trailing backslash
     char component[PATH_SIZE];
-    char item[LIST_ITEM_SIZE];
     int32_t level = 0;
     const char* next = FirstPathComponent(path, component, sizeof component);
     for (; next != nullptr; next = NextPathComponent(next, component, sizeof component)) {
@@ -78,8 +61,9 @@ Status FillDirectoryList(const char* path) {
         }
         int32_t handle, icon;
         LookUpIcon(soFar, OPEN_FOLDER_ICON, &handle, &icon);
-        FormatListItem(item, sizeof item, level, handle, icon, component);
-        ListAddString(listRef, item);
+        char shown[LIST_ITEM_SIZE];
+        CopyText(shown, sizeof shown, component);
+        ListAddRow(listRef, shown, level * INDENT_STEP, handle, icon);
         if (level > 0) AppendTextWhole(soFar, sizeof soFar, "\\");
         level++;
     }
@@ -96,13 +80,12 @@ Status FillDirectoryList(const char* path) {
     const ListedEntry* records = (const ListedEntry*)entries;
     for (int32_t i = 0; i < count; i++) {
         const char* name = (const char*)names + records[i].nameOffset;
+        if (strlen(name) >= LIST_ITEM_SIZE) continue;
         char full[PATH_SIZE];
         int32_t handle = 0, icon = 0;
         if (CopyText(full, sizeof full, soFar) == strlen(soFar) && AppendTextWhole(full, sizeof full, name))
             LookUpIcon(full, CLOSED_FOLDER_ICON, &handle, &icon);
-        char whole[ITEM_WORK_SIZE];
-        if (FormatListItem(whole, sizeof whole, level, handle, icon, name) < LIST_ITEM_SIZE)
-            ListAddString(listRef, whole);
+        ListAddRow(listRef, name, level * INDENT_STEP, handle, icon);
     }
     return ReleaseListing(&names, &entries);
 }

@@ -1,6 +1,7 @@
 // owner_lists.cpp -- the one list box binding and the one combo box binding:
-// their item messages, the drawing of marked-up items and the forwarding of
-// the controls' notifications to a selection callback
+// their item messages, the drawing of marked-up items and of plain-named
+// rows with their look, and the forwarding of the controls' notifications
+// to a selection callback
 #include "chooser/owner_lists.h"
 
 #include <commctrl.h>
@@ -82,15 +83,44 @@ void FetchItem(HWND control, UINT lengthMessage, UINT textMessage, UINT index, c
     if (SendMessageA(control, textMessage, index, (LPARAM)buffer) < 0) buffer[0] = '\0';
 }
 
+// The row's background, and the colours its text is drawn in: the window's
+// text on the window's colour, highlighted when selected, grey when the row
+// is disabled.
+void PaintRowBackground(const DRAWITEMSTRUCT* item) {
+    HDC dc = item->hDC;
+    bool selected = (item->itemState & ODS_SELECTED) != 0;
+    int text = (item->itemState & ODS_DISABLED) ? COLOR_GRAYTEXT : selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT;
+    SetBkColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+    SetTextColor(dc, GetSysColor(text));
+    FillRect(dc, &item->rcItem, (HBRUSH)(INT_PTR)(selected ? COLOR_HIGHLIGHT + 1 : COLOR_WINDOW + 1));
+}
+
+// Text at `x`, centred in the row's height. Text does not move the position.
+void DrawTextAt(HDC dc, const RECT& box, int x, const char* text) {
+    TEXTMETRICA metrics;
+    if (!GetTextMetricsA(dc, &metrics)) metrics.tmHeight = 0;
+    int y = (box.top + box.bottom - metrics.tmHeight) / 2;
+    TextOutA(dc, x, y, text, (int)strlen(text));
+}
+
+// An icon's room after `x`: its margin, the icon centred in the row's height
+// when `drawn`, and the space after it. Returns the position after it.
+int DrawIconAt(HDC dc, const RECT& box, int x, HIMAGELIST images, int icon, bool drawn) {
+    IconBox icons = SmallIconBox();
+    x += icons.margin;
+    if (drawn) {
+        int y = (box.top + box.bottom - icons.height) / 2;
+        DrawImageListIcon(images, icon, dc, x, y);
+    }
+    return x + icons.advance;
+}
+
 // Draws the tokens of `text` in the item's rectangle, from its left edge on.
 // Check boxes are drawn in list boxes only.
 void DrawMarkup(const DRAWITEMSTRUCT* item, const char* text, size_t argumentSize, bool isList) {
     HDC dc = item->hDC;
     const RECT& box = item->rcItem;
-    bool selected = (item->itemState & ODS_SELECTED) != 0;
-    SetBkColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
-    SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT));
-    FillRect(dc, &box, (HBRUSH)(INT_PTR)(selected ? COLOR_HIGHLIGHT + 1 : COLOR_WINDOW + 1));
+    PaintRowBackground(item);
 
     int x = box.left;
     char argument[LIST_ITEM_SIZE];
@@ -100,28 +130,20 @@ void DrawMarkup(const DRAWITEMSTRUCT* item, const char* text, size_t argumentSiz
         char letter;
         position = NextMarkupToken(position, &letter, argument, argumentSize);
         switch (letter) {
-            case 's': {
-                TEXTMETRICA metrics;
-                if (!GetTextMetricsA(dc, &metrics)) metrics.tmHeight = 0;
-                int y = (box.top + box.bottom - metrics.tmHeight) / 2;
-                TextOutA(dc, x, y, argument, (int)strlen(argument));
+            case 's':
+                DrawTextAt(dc, box, x, argument);
                 break;
-            }
             case 't': {
                 int32_t shift;
                 if (ScanDecimal(argument, &shift)) x += shift;
                 break;
             }
             case 'l': {
-                IconBox icons = SmallIconBox();
-                x += icons.margin;
                 int32_t handle, icon;
                 const char* rest = ScanDecimal(argument, &handle);
-                if (rest && ScanDecimal(rest, &icon)) {
-                    int y = (box.top + box.bottom - icons.height) / 2;
-                    DrawImageListIcon((HIMAGELIST)(intptr_t)handle, icon, dc, x, y);
-                }
-                x += icons.advance;
+                bool numbers = rest && ScanDecimal(rest, &icon);
+                x = DrawIconAt(dc, box, x, numbers ? (HIMAGELIST)(intptr_t)handle : nullptr, numbers ? icon : 0,
+                               numbers);
                 break;
             }
             case 'c': {
@@ -139,6 +161,33 @@ void DrawMarkup(const DRAWITEMSTRUCT* item, const char* text, size_t argumentSiz
     }
 }
 
+// A row with its look: as the markup "\t<indent>\l<images> <icon>\s<name>"
+// draws, pixel for pixel; the name is drawn as it is, backslashes and all.
+void DrawRow(const DRAWITEMSTRUCT* item, const char* name, uint32_t look, HIMAGELIST images) {
+    HDC dc = item->hDC;
+    const RECT& box = item->rcItem;
+    PaintRowBackground(item);
+    int x = box.left + RowIndent(look);
+    int32_t icon = RowIcon(look);
+    x = DrawIconAt(dc, box, x, images, icon, icon >= 0 && images);
+    DrawTextAt(dc, box, x, name);
+}
+
+// The item's data value when it holds a look; 0 when it holds none or the
+// item cannot be had.
+uint32_t RowLookOf(HWND control, UINT dataMessage, UINT index) {
+    LRESULT data = SendMessageA(control, dataMessage, index, 0);
+    return IsRowLook((uint32_t)data) ? (uint32_t)data : 0;
+}
+
+// A look chosen as a row is added: its icon is drawn only from the binding's
+// image list, which the first row with an icon sets.
+uint32_t TakeRowLook(HIMAGELIST* images, int32_t indent, int32_t imageList, int32_t icon) {
+    HIMAGELIST list = (HIMAGELIST)(intptr_t)imageList;
+    if (list && !*images) *images = list;
+    return PackRowLook(indent, list && list == *images ? icon : -1);
+}
+
 bool IsWholeRedraw(UINT action) {
     return action == ODA_DRAWENTIRE || action == ODA_SELECT || action == ODA_FOCUS;
 }
@@ -154,6 +203,7 @@ Status BindList(HWND dialog, int32_t userValue, int32_t controlId, ListBinding**
     listBinding.controlId = controlId;
     listBinding.callback = callback;
     listBinding.control = GetDlgItem(dialog, controlId);
+    listBinding.images = nullptr;
     *reference = &listBinding;
     int32_t height;
     GetItemRowHeight(listBinding.control, &height);
@@ -167,6 +217,7 @@ Status BindCombo(HWND dialog, int32_t userValue, int32_t controlId, ComboBinding
     comboBinding.controlId = controlId;
     comboBinding.callback = callback;
     comboBinding.userValue = userValue;
+    comboBinding.images = nullptr;
     *reference = &comboBinding;
     // The selection field; the drop-down rows got the same height when the
     // combo box asked for it (MeasureComboItem).
@@ -209,6 +260,15 @@ Status ListAddString(const ListBinding* reference, const char* text) {
     return STATUS_SUCCESS;
 }
 
+// A plain name with its look: the string is the name, the look goes into the
+// item's data value.
+Status ListAddRow(ListBinding* reference, const char* name, int32_t indent, int32_t imageList, int32_t icon) {
+    uint32_t look = TakeRowLook(&reference->images, indent, imageList, icon);
+    LRESULT index = SendDlgItemMessageA(reference->dialog, reference->controlId, LB_ADDSTRING, 0, (LPARAM)name);
+    if (index >= 0) SendDlgItemMessageA(reference->dialog, reference->controlId, LB_SETITEMDATA, index, look);
+    return STATUS_SUCCESS;
+}
+
 Status ListResetContent(const ListBinding* reference) {
     SendDlgItemMessageA(reference->dialog, reference->controlId, LB_RESETCONTENT, 0, 0);
     return STATUS_SUCCESS;
@@ -237,6 +297,13 @@ Status ComboAddString(const ComboBinding* reference, const char* text) {
     return STATUS_SUCCESS;
 }
 
+Status ComboAddRow(ComboBinding* reference, const char* name, int32_t imageList, int32_t icon) {
+    uint32_t look = TakeRowLook(&reference->images, 0, imageList, icon);
+    LRESULT index = SendDlgItemMessageA(reference->dialog, reference->controlId, CB_ADDSTRING, 0, (LPARAM)name);
+    if (index >= 0) SendDlgItemMessageA(reference->dialog, reference->controlId, CB_SETITEMDATA, index, look);
+    return STATUS_SUCCESS;
+}
+
 Status ComboSetSelection(const ComboBinding* reference, int32_t index) {
     SendDlgItemMessageA(reference->dialog, reference->controlId, CB_SETCURSEL, index, 0);
     return STATUS_SUCCESS;
@@ -252,7 +319,9 @@ Status DrawListItem(const ControlMessage* message, const ListBinding* reference,
     if (!IsWholeRedraw(item->itemAction)) return STATUS_SUCCESS;
     char text[LIST_ITEM_SIZE];
     FetchItem(item->hwndItem, LB_GETTEXTLEN, LB_GETTEXT, item->itemID, text, sizeof text);
-    DrawMarkup(item, text, LIST_ITEM_SIZE, true);
+    uint32_t look = RowLookOf(item->hwndItem, LB_GETITEMDATA, item->itemID);
+    if (look) DrawRow(item, text, look, reference->images);
+    else DrawMarkup(item, text, LIST_ITEM_SIZE, true);
     if (item->itemState & ODS_FOCUS) DrawFocusRect(item->hDC, &item->rcItem);
     return STATUS_SUCCESS;
 }
@@ -271,7 +340,11 @@ Status DrawComboItem(const ControlMessage* message, const ComboBinding* referenc
     } else {
         FetchItem(item->hwndItem, CB_GETLBTEXTLEN, CB_GETLBTEXT, item->itemID, text, sizeof text);
     }
-    DrawMarkup(item, text, COMBO_ITEM_SIZE, false);
+    // The selection field's item is the current selection, none (-1) when
+    // there is none.
+    uint32_t look = RowLookOf(item->hwndItem, CB_GETITEMDATA, item->itemID);
+    if (look) DrawRow(item, text, look, reference->images);
+    else DrawMarkup(item, text, COMBO_ITEM_SIZE, false);
     return STATUS_SUCCESS;
 }
 
@@ -294,10 +367,8 @@ Status HandleListCommand(const ControlMessage* message, const ListBinding* refer
     if (!reference->callback) return STATUS_SUCCESS;
     HWND dialog = reference->dialog;
     switch (HIWORD(message->wParam)) {
-        case LBN_DBLCLK: {
-            int32_t index = (int32_t)SendDlgItemMessageA(dialog, reference->controlId, LB_GETCARETINDEX, 0, 0);
-            return reference->callback(ACTION_CHOSEN, dialog, reference->userValue, index, 0);
-        }
+        case LBN_DBLCLK:
+            return ChooseListCaretItem(reference);
         case LBN_SELCHANGE: {
             int32_t index = (int32_t)SendDlgItemMessageA(dialog, reference->controlId, LB_GETCURSEL, 0, 0);
             return reference->callback(ACTION_SELECTED, dialog, reference->userValue, index, 0);
@@ -315,5 +386,14 @@ Status HandleComboCommand(const ControlMessage* message, const ComboBinding* ref
     if (HIWORD(message->wParam) != CBN_SELENDOK || !reference->callback) return STATUS_SUCCESS;
     HWND dialog = reference->dialog;
     int32_t index = (int32_t)SendDlgItemMessageA(dialog, reference->controlId, CB_GETCURSEL, 0, 0);
+    return reference->callback(ACTION_CHOSEN, dialog, reference->userValue, index, 0);
+}
+
+// The row that has the caret (the focus rectangle), chosen as a double click
+// chooses it: what Enter in the list does too.
+Status ChooseListCaretItem(const ListBinding* reference) {
+    if (!reference || !reference->callback) return STATUS_SUCCESS;
+    HWND dialog = reference->dialog;
+    int32_t index = (int32_t)SendDlgItemMessageA(dialog, reference->controlId, LB_GETCARETINDEX, 0, 0);
     return reference->callback(ACTION_CHOSEN, dialog, reference->userValue, index, 0);
 }

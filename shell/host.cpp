@@ -15,6 +15,7 @@ HWND pageWindow;
 PageHandler pageHandler;
 HWND errorWindow;
 bool running;
+bool closeFinishes;
 
 static const char INSTALL_CLASS[] = "Install";
 
@@ -66,13 +67,16 @@ LRESULT CALLBACK InstallWindowProc(HWND window, UINT message, WPARAM wParam, LPA
 }
 
 // The main window is never destroyed by the program, so WM_DESTROY needs no
-// work. The close box asks to stop and then still gets the default handling,
-// which for a dialog without a Cancel button does nothing further.
+// work. The close box (Alt+F4, the system menu's Close) asks to stop and then
+// still gets the default handling, which for a dialog without a Cancel
+// button does nothing further; on the Finish page, after everything is
+// installed, it closes the page as its OK does.
 LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_DESTROY:
         return 0;
     case WM_CLOSE:
+        if (closeFinishes && pageWindow) return ClosePage();
         ConfirmCancel(mainWindow);
         return DefDlgProcA(window, message, wParam, lParam);
     default:
@@ -105,6 +109,7 @@ Status ClosePage() {
     (void)OsDestroyWindow(pageWindow);
     pageWindow = nullptr;
     pageHandler = nullptr;
+    closeFinishes = false;
     running = false;
     WakeModalLoop();
     return STATUS_SUCCESS;

@@ -17,6 +17,9 @@ extern HWND pageWindow;
 extern PageHandler pageHandler;
 extern HWND errorWindow;
 extern bool running;
+// Set by a page on which closing the main window is its forward button, not
+// Cancel (the Finish page); ClosePage clears it.
+extern bool closeFinishes;
 
 int RegisterInstallClass();
 LRESULT CALLBACK InstallWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -24,6 +24,18 @@ static void ReportDamagedSetup() {
     QuitProgram(2);
 }
 
+// The wizard of the setup that runs is brought to the front once the user has
+// read why this one stops: its main window (class and caption "Install", as
+// this program's own would be), or the window over it that it last
+// activated (the chooser, the error page, a question). An uninstall that
+// runs has no such window, and nothing is brought forward.
+static void BringRunningSetupForward() {
+    HWND running = FindWindowA("Install", "Install");
+    if (!running) return;
+    HWND last = GetLastActivePopup(running);
+    SetForegroundWindow(last ? last : running);
+}
+
 int WINAPI WinMain(HINSTANCE thisInstance, HINSTANCE previousInstance, LPSTR commandLine, int showCommand) {
     RestrictDllSearch();  // first: everything after it may load a DLL
     // One setup or uninstall at a time: a second one would write into the
@@ -33,6 +45,7 @@ int WINAPI WinMain(HINSTANCE thisInstance, HINSTANCE previousInstance, LPSTR com
     int taken = 0;
     if (TakeRunLock(&taken) != STATUS_SUCCESS || !taken) {
         MessageBoxA(nullptr, RUN_LOCK_BUSY_TEXT, "Install", MB_OK | MB_ICONSTOP);
+        BringRunningSetupForward();
         return 2;
     }
     (void)previousInstance;

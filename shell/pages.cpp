@@ -45,12 +45,14 @@ static LRESULT HandleForwardOrBack(HWND window, UINT message, WPARAM wParam, LPA
     return DefDlgProcA(window, message, wParam, lParam);
 }
 
-// The three prompt pages differ only in their template, their handler and
-// the ids of their three texts; the forward button has the focus.
+// The three prompt pages differ only in their template, their handler, the
+// ids of their three texts and what closing the main window does; the
+// forward button has the focus.
 static Status RunPromptPage(const char* templateName, PageHandler handler, const int (&ids)[3], const char* text1,
-                            const char* text2, const char* text3) {
+                            const char* text2, const char* text3, bool closeIsForward) {
     Status status = OpenPage(templateName, handler);
     if (status != STATUS_SUCCESS) return status;
+    closeFinishes = closeIsForward;
     SetControlText(pageWindow, ids[0], text1);
     SetControlText(pageWindow, ids[1], text2);
     SetControlText(pageWindow, ids[2], text3);
@@ -63,7 +65,7 @@ static Status RunPromptPage(const char* templateName, PageHandler handler, const
 
 Status ShowPrompt1(const char* text1, const char* text2, const char* text3) {
     static const int ids[3] = {ID_PROMPT1_TEXT1, ID_PROMPT1_TEXT2, ID_PROMPT1_TEXT3};
-    return RunPromptPage("Prompt1", Prompt1Proc, ids, text1, text2, text3);
+    return RunPromptPage("Prompt1", Prompt1Proc, ids, text1, text2, text3, false);
 }
 
 LRESULT Prompt1Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -193,7 +195,7 @@ LRESULT DirectoryProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 
 Status ShowPrompt2(const char* text1, const char* text2, const char* text3) {
     static const int ids[3] = {ID_PROMPT2_TEXT1, ID_PROMPT2_TEXT2, ID_PROMPT2_TEXT3};
-    Status status = RunPromptPage("Prompt2", Prompt2Proc, ids, text1, text2, text3);
+    Status status = RunPromptPage("Prompt2", Prompt2Proc, ids, text1, text2, text3, false);
     return status != STATUS_SUCCESS ? status : pageResult;
 }
 
@@ -201,11 +203,12 @@ LRESULT Prompt2Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return HandleForwardOrBack(window, message, wParam, lParam, IDOK, ID_PROMPT2_BACK);
 }
 
-//--- Prompt3 (finish): no Back and no Cancel
+//--- Prompt3 (finish): no Back and no Cancel; everything is installed, so
+//    closing the main window finishes as OK does, with no question
 
 Status ShowPrompt3(const char* text1, const char* text2, const char* text3) {
     static const int ids[3] = {ID_PROMPT3_TEXT1, ID_PROMPT3_TEXT2, ID_PROMPT3_TEXT3};
-    return RunPromptPage("Prompt3", Prompt3Proc, ids, text1, text2, text3);
+    return RunPromptPage("Prompt3", Prompt3Proc, ids, text1, text2, text3, true);
 }
 
 LRESULT Prompt3Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -306,7 +306,9 @@ Status InstallScript(int argumentCount, char** arguments) {
             state = STATE_LICENCE;
             break;
         case STATE_LICENCE:
-            status = ShowLicencePage("Please read the licence agreement below. Scroll through all of it.",
+            // The heading names the licence text; its access key moves the
+            // focus there.
+            status = ShowLicencePage("Please read the &licence agreement below. Scroll through all of it.",
                                      "If you have read the agreement and accept it, click on Agree to continue.",
                                      nullptr, LICENCE_ENTRY);
             status = StopUnlessShown(status);

@@ -364,7 +364,7 @@ static void RemoveDirectories(char* directory, int32_t levels, bool later, Check
             if (i == 0) RemoveAtRestart(directory, "its uninstaller is in use");
             else (void)OsMoveFileEx(directory, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
         } else if (s == STATUS_SUCCESS && RemoveHeldDirectory(&folder, directory) == STATUS_SUCCESS) {
-            ReportRemoved(directory, nullptr);
+            ReportRemoved(REPORT_FOLDER, directory, nullptr);
         } else if (errorRecord.code == LINK_CODE) {
             ReportFailure(directory);
             return;
@@ -574,12 +574,12 @@ static bool TakeAwayWhole(const char* program, int32_t levels) {
         *(char*)FileNamePart(path) = '\0';
     }
     // Gone from where they were, which is what the report says.
-    ReportRemoved(program, nullptr);
+    ReportRemoved(REPORT_FILE, program, nullptr);
     CopyText(path, sizeof path, directory);
     AppendTextWhole(path, sizeof path, INSTALL_LOG_NAME);
-    ReportRemoved(path, nullptr);
+    ReportRemoved(REPORT_FILE, path, nullptr);
     for (int32_t i = 0; i < levels; i++)
-        if (FolderAbove(directory, i, path)) ReportRemoved(path, nullptr);
+        if (FolderAbove(directory, i, path)) ReportRemoved(REPORT_FOLDER, path, nullptr);
     return true;
 }
 
@@ -658,9 +658,9 @@ int RunFinisher(const char* arguments) {
         ReportFailure(program);
         levels = 0;
     } else if (DeleteProgram(&held, program) == STATUS_SUCCESS) {
-        ReportRemoved(program, nullptr);
+        ReportRemoved(REPORT_FILE, program, nullptr);
         if (DeleteInDirectory(&held, log) == STATUS_SUCCESS) {
-            ReportRemoved(log, nullptr);
+            ReportRemoved(REPORT_FILE, log, nullptr);
         } else if (IsHeld(errorRecord.code)) {
             RemoveAtRestart(log, "it is in use by another program");
             later = true;

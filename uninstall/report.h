@@ -1,26 +1,37 @@
-// report.h -- what the uninstaller removed and what it could not, for its
-// final message
+// report.h -- what the uninstaller removed and what it could not, as lines of
+// kinds, and the final message made of them
 #ifndef UNINSTALL_REPORT_H
 #define UNINSTALL_REPORT_H
 
 #include <stddef.h>
 #include <stdint.h>
 
+// The kinds of lines. Where each goes in the final message, and whether it
+// is named there or only counted, is the summary table's (report.cpp).
+constexpr int32_t REPORT_FAILED = 0;   // an item the system would not remove, and why
+constexpr int32_t REPORT_KEPT = 1;     // an item left where it is, and why
+constexpr int32_t REPORT_SKIPPED = 2;  // a log line the installation could not have written, and why
+constexpr int32_t REPORT_FILE = 3;     // removed: a file
+constexpr int32_t REPORT_FOLDER = 4;   // a folder
+constexpr int32_t REPORT_VALUE = 5;    // a registry value
+constexpr int32_t REPORT_KEY = 6;      // a registry key
+constexpr int32_t REPORT_KINDS = 7;
+
 constexpr int REPORT_SIZE = 3072;
 
 struct UninstallReport {
-    char removed[REPORT_SIZE];   // one line per item removed
-    char problems[REPORT_SIZE];  // one line per item skipped, kept or failed, with why
-    int32_t removedLeftOut;      // lines that did not fit
-    int32_t problemsLeftOut;
-    int32_t problemCount;
-    int32_t failureCount;  // removals that the system refused
+    // The lines that may be named, in the order reported, each one byte of
+    // kind ('0' + kind), the item, a tab, the note or why, and a line feed.
+    // A line that does not fit is counted all the same.
+    char lines[2 * REPORT_SIZE];
+    int32_t counts[REPORT_KINDS];  // lines of each kind, kept in `lines` or not
+    int32_t problemCount;          // failed, kept and skipped: the uninstallation is not complete
 };
 
 extern UninstallReport uninstallReport;
 
 void ClearReport();
-void ReportRemoved(const char* item, const char* note);
+void ReportRemoved(int32_t kind, const char* item, const char* note);
 void ReportSkipped(const char* line, const char* why);
 void ReportKept(const char* item, const char* why);
 void ReportFailure(const char* item);

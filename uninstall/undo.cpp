@@ -84,7 +84,8 @@ void RemoveInstalledFile(const char* path, UninstallState* state) {
         if (s == STATUS_SUCCESS) {
             int32_t kind = PATH_NONE;
             ProbePath(path, &kind);
-            ReportRemoved(path, kind == PATH_NONE ? nullptr : " (once the program that holds it open closes it)");
+            const char* note = kind == PATH_NONE ? nullptr : " (once the program that holds it open closes it)";
+            ReportRemoved(REPORT_FILE, path, note);
             return;
         }
         if (errorRecord.code == LINK_CODE) {
@@ -146,7 +147,7 @@ static void RemoveKeyIfEmpty(HKEY* key, const char* keyPath) {
     HKEY root = RootKeyFromName(keyPath, (int32_t)(first - keyPath));
     s = OsRegDeleteKey(root, first + 1);
     if (s == STATUS_SUCCESS) {
-        ReportRemoved(keyPath, " (key)");
+        ReportRemoved(REPORT_KEY, keyPath, nullptr);
         return;
     }
     if (!IsGone(errorRecord.code)) ReportFailure(keyPath);
@@ -179,7 +180,7 @@ static void UndoKeyLine(const LogLine* line, UninstallState* state, int32_t pass
     }
     s = OsRegDeleteValue(key, valueName);
     if (s == STATUS_SUCCESS) {
-        ReportRemoved(path, nullptr);
+        ReportRemoved(REPORT_VALUE, path, nullptr);
     } else if (!IsGone(errorRecord.code)) {
         ReportFailure(path);
         CloseKeyKeepingStatus(&key, STATUS_SUCCESS);

@@ -126,7 +126,7 @@ static bool WaitUntilFree(const char* path, UninstallState* state) {
 static bool FinishRemoval(UninstallState* state, const char* log) {
     ReportKeysLeft(state);
     if (!state->stopped) RemoveMakerKeyIfEmpty(state);
-    if (uninstallReport.failureCount != 0 || state->stopped) return false;
+    if (uninstallReport.counts[REPORT_FAILED] != 0 || state->stopped) return false;
     if (!state->removeProgram) {
         // A log that does not name this program: it stays, and so does the
         // directory, as the log says nothing of them; the log goes.

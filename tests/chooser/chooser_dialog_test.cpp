@@ -11,7 +11,6 @@
 
 #include "chooser/chooser.h"
 #include "chooser/chooser_state.h"
-#include "chooser/markup.h"
 #include "chooser/owner_lists.h"
 #include "chooser/paths.h"
 #include "shell/host.h"
@@ -44,25 +43,6 @@ void Pump(DWORD milliseconds = 50) {
     } while (GetTickCount() - start < milliseconds);
 }
 
-// "indent:name" of an item string, with "?" for an icon token that does not
-// hold two numbers.
-std::string Describe(const char* item) {
-    std::string indent = "-", name, icon;
-    char argument[256];
-    for (const char* p = item; *p;) {
-        char letter;
-        p = NextMarkupToken(p, &letter, argument, sizeof argument);
-        if (letter == 't') indent = argument;
-        if (letter == 's') name = argument;
-        if (letter == 'l') {
-            int a, b;
-            char rest;
-            if (sscanf(argument, "%d %d%c", &a, &b, &rest) != 2) icon = "?";
-        }
-    }
-    return indent + ":" + name + icon;
-}
-
 class ChooserDialog : public testing::Test {
   protected:
     static void SetUpTestSuite() {
@@ -91,6 +71,8 @@ class ChooserDialog : public testing::Test {
 
     HWND Control(int id) const { return GetDlgItem(chooserWindow, id); }
 
+    // "indent:name" of every row: the string it reads as, and the indent
+    // its data value carries ("-" for a row without a look).
     std::vector<std::string> Items() const {
         std::vector<std::string> items;
         HWND list = Control(CHOOSER_DIRECTORY_LIST);
@@ -99,7 +81,8 @@ class ChooserDialog : public testing::Test {
             char item[300] = "";
             if (SendMessageA(list, LB_GETTEXTLEN, i, 0) < (LRESULT)sizeof item)
                 SendMessageA(list, LB_GETTEXT, i, (LPARAM)item);
-            items.push_back(Describe(item));
+            uint32_t look = (uint32_t)SendMessageA(list, LB_GETITEMDATA, i, 0);
+            items.push_back((IsRowLook(look) ? std::to_string(RowIndent(look)) : "-") + ":" + item);
         }
         return items;
     }
@@ -119,18 +102,10 @@ class ChooserDialog : public testing::Test {
         return -1;
     }
 
-    // The icon index that list item `index` carries.
+    // The icon index that list row `index` carries, -1 for none.
     int IconIndexOf(int index) const {
-        char item[300] = "";
-        SendMessageA(Control(CHOOSER_DIRECTORY_LIST), LB_GETTEXT, index, (LPARAM)item);
-        char argument[256];
-        for (const char* p = item; *p;) {
-            char letter;
-            p = NextMarkupToken(p, &letter, argument, sizeof argument);
-            int handle, icon;
-            if (letter == 'l' && sscanf(argument, "%d %d", &handle, &icon) == 2) return icon;
-        }
-        return -1;
+        uint32_t look = (uint32_t)SendMessageA(Control(CHOOSER_DIRECTORY_LIST), LB_GETITEMDATA, index, 0);
+        return IsRowLook(look) ? RowIcon(look) : -2;
     }
 
     // Clicks a button the way the user does, through the button itself.
@@ -200,14 +175,12 @@ TEST_F(ChooserDialog, OpensAtTheLongestPrefixThatExists) {
                                         "16:locked"}),
               Items());
     EXPECT_EQ(-1, Selection());
-    EXPECT_EQ("C:\\", Describe(Text(CHOOSER_DRIVE_COMBO).c_str()).substr(2)) << "the drive of the text";
+    EXPECT_EQ("C:\\", Text(CHOOSER_DRIVE_COMBO)) << "the drive of the text";
     EXPECT_FALSE(IsWindowEnabled(owner));
     EXPECT_TRUE(IsWindowVisible(chooserWindow));
 
-    char item[256];
-    SendMessageA(Control(CHOOSER_DIRECTORY_LIST), LB_GETTEXT, 0, (LPARAM)item);
-    EXPECT_EQ(0, strncmp(item, "\\t0\\l", 5)) << item;
-    EXPECT_NE(0, atoi(item + 5)) << "the shell's image list for " << item;
+    EXPECT_NE(nullptr, listRef->images) << "the shell's image list";
+    EXPECT_EQ(listRef->images, comboRef->images);
     // The folders' own icons, as the shell gives them without modifiers
     // (Wine answers SHGFI_LINKOVERLAY with the shortcut arrow alone).
     EXPECT_EQ(ShellIcon(tree.root, SHGFI_OPENICON), IconIndexOf(1)) << "the tree's top, open";
@@ -216,7 +189,7 @@ TEST_F(ChooserDialog, OpensAtTheLongestPrefixThatExists) {
     HWND window = chooserWindow;
     Press(IDOK);
     EXPECT_EQ(1, chosen.calls);
-    EXPECT_EQ(tree.root, chosen.path) << "the normalised path, not the field's text";
+    EXPECT_EQ(typed, chosen.path) << "what the field shows, not the part of it that exists";
     EXPECT_TRUE(IsWindowEnabled(owner));
     EXPECT_EQ(nullptr, chooserWindow);
     EXPECT_FALSE(IsWindow(window));
@@ -332,7 +305,7 @@ TEST_F(ChooserDialog, ChoosingADriveShowsItsRoot) {
     for (int i = 0; i < (int)SendMessageA(combo, CB_GETCOUNT, 0, 0); i++) {
         char item[128] = "";
         SendMessageA(combo, CB_GETLBTEXT, i, (LPARAM)item);
-        std::string name = Describe(item).substr(2);
+        std::string name = item;
         if (name != "C:\\" && name != "c:\\") {
             other = i;
             root = name;
@@ -355,26 +328,74 @@ TEST_F(ChooserDialog, EmptyTextOpensAtTheFirstDrive) {
     EXPECT_EQ(0, SendMessageA(Control(CHOOSER_DRIVE_COMBO), CB_GETCURSEL, 0, 0));
 }
 
-TEST_F(ChooserDialog, OkHandsOverTheCurrentPathAndCancelNothing) {
+// OK hands back the field's text: the path the chooser set there last, or
+// what was typed over it; Cancel hands back nothing.
+TEST_F(ChooserDialog, OkHandsBackWhatTheFieldShowsAndCancelNothing) {
     TempTree tree;
+    tree.Directory("a");
     struct Case {
         const char* what;
+        const char* typed;  // over the field, after going down into a
         int button;
-        int calls;
-    } cases[] = {{"OK", IDOK, 1}, {"Cancel", IDCANCEL, 0}};
+        std::string chosen;
+    } cases[] = {
+        {"OK", nullptr, IDOK, tree.Path("a")},
+        {"OK after typing", "D:\\typed\\elsewhere", IDOK, "D:\\typed\\elsewhere"},
+        {"Cancel after typing", "D:\\typed", IDCANCEL, ""},
+    };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.what);
         chosen = Chosen();
         Open(tree.root);
-        SetDlgItemTextA(chooserWindow, CHOOSER_PATH_FIELD, "D:\\typed\\elsewhere");
+        DoubleClick(IndexOf("16:a"));
+        ASSERT_EQ(tree.Path("a"), Text(CHOOSER_PATH_FIELD));
+        if (row.typed) SetDlgItemTextA(chooserWindow, CHOOSER_PATH_FIELD, row.typed);
         Press(row.button);
-        EXPECT_EQ(row.calls, chosen.calls);
-        if (row.calls) {
-            EXPECT_EQ(tree.root, chosen.path);
-        }
+        EXPECT_EQ(row.button == IDOK ? 1 : 0, chosen.calls);
+        EXPECT_EQ(row.chosen, chosen.path);
         EXPECT_TRUE(IsWindowEnabled(owner));
         EXPECT_EQ(nullptr, chooserWindow);
     }
+}
+
+// Keys as the dialog manager and the list hand them on: Enter in the list
+// opens the row with the caret and leaves the chooser open, Backspace there
+// goes up; Enter anywhere else is OK. The field takes no more than 259
+// characters, so that OK never hands back a part of what was typed.
+TEST_F(ChooserDialog, TheKeyboardWalksAndChooses) {
+    TempTree tree;
+    tree.Directory("a");
+    tree.Directory("a\\b");
+    Open(tree.root);
+    HWND list = Control(CHOOSER_DIRECTORY_LIST);
+    auto key = [&](HWND to, WPARAM key) {
+        SetFocus(to);
+        MSG message = {to, WM_KEYDOWN, key, 1, 0, {0, 0}};
+        if (!IsDialogMessageA(chooserWindow, &message)) DispatchMessageA(&message);
+        Pump(10);
+    };
+    SendMessageA(list, LB_SETCURSEL, IndexOf("16:a"), 0);
+    key(list, VK_RETURN);
+    ASSERT_NE(nullptr, chooserWindow) << "Enter in the list does not close the chooser";
+    EXPECT_EQ(tree.Path("a"), currentPath);
+    EXPECT_EQ(tree.Path("a"), Text(CHOOSER_PATH_FIELD));
+    SendMessageA(list, LB_SETCURSEL, IndexOf("24:b"), 0);
+    key(list, VK_RETURN);
+    EXPECT_EQ(tree.Path("a\\b"), currentPath);
+    key(list, VK_BACK);
+    EXPECT_EQ(tree.Path("a"), currentPath);
+    EXPECT_EQ(2, Selection());
+    EXPECT_EQ(0, chosen.calls);
+
+    key(Control(CHOOSER_PATH_FIELD), VK_RETURN);
+    EXPECT_EQ(nullptr, chooserWindow) << "Enter in the field is OK";
+    EXPECT_EQ(tree.Path("a"), chosen.path);
+
+    Open("C:\\");
+    EXPECT_EQ(0, currentDepth);
+    key(list, VK_BACK);
+    EXPECT_STREQ("C:\\", currentPath) << "a root has no parent";
+    EXPECT_EQ(PATH_SIZE - 1, SendMessageA(Control(CHOOSER_PATH_FIELD), EM_GETLIMITTEXT, 0, 0));
 }
 
 TEST_F(ChooserDialog, GoingDownPastTheLongestPathIsRefused) {
@@ -424,12 +445,13 @@ TEST_F(ChooserDialog, TemplateAsDesigned) {
     std::vector<int> order;
     for (HWND child = GetWindow(chooserWindow, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
         order.push_back((short)GetDlgCtrlID(child));
-    EXPECT_EQ((std::vector<int>{1000, 1002, 1003, IDOK, IDCANCEL, -1, -1}), order);
+    EXPECT_EQ((std::vector<int>{-1, 1000, -1, 1002, -1, 1003, IDOK, IDCANCEL}), order) << "each label before its control";
 
     LONG list = GetWindowLongA(Control(CHOOSER_DIRECTORY_LIST), GWL_STYLE);
     // (WS_VSCROLL is not looked at: the controls clear it while no scroll bar
     // is needed)
-    LONG wanted = LBS_NOTIFY | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT | WS_TABSTOP;
+    LONG wanted =
+        LBS_NOTIFY | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT | LBS_WANTKEYBOARDINPUT | WS_TABSTOP;
     EXPECT_EQ(wanted, list & wanted);
     EXPECT_EQ(0, list & LBS_SORT) << "indices are the order of adding";
     LONG combo = GetWindowLongA(Control(CHOOSER_DRIVE_COMBO), GWL_STYLE);

@@ -89,10 +89,17 @@ class OwnerLists : public testing::Test {
     // whether the message was claimed.
     bool Draw(bool inList, const char* item, UINT state = 0, UINT itemId = 0, UINT action = ODA_DRAWENTIRE,
               int controlId = 0) {
-        for (int i = 0; i < WIDTH * HEIGHT; i++) pixels[i] = UNTOUCHED;
         HWND control = inList ? list : combo;
         SendMessageA(control, inList ? LB_RESETCONTENT : CB_RESETCONTENT, 0, 0);
         SendMessageA(control, inList ? LB_ADDSTRING : CB_ADDSTRING, 0, (LPARAM)item);
+        return Paint(inList, state, itemId, action, controlId);
+    }
+
+    // Asks the binding to draw item `itemId` of the control as it is now.
+    bool Paint(bool inList, UINT state = 0, UINT itemId = 0, UINT action = ODA_DRAWENTIRE, int controlId = 0) {
+        for (int i = 0; i < WIDTH * HEIGHT; i++) pixels[i] = UNTOUCHED;
+        HWND control = inList ? list : combo;
+        if (!inList && selectInCombo) SendMessageA(combo, CB_SETCURSEL, itemId, 0);
         DRAWITEMSTRUCT draw = {};
         draw.CtlType = inList ? ODT_LISTBOX : ODT_COMBOBOX;
         draw.CtlID = controlId ? controlId : inList ? LIST_ID : COMBO_ID;
@@ -108,6 +115,21 @@ class OwnerLists : public testing::Test {
                                          : DrawComboItem(&message, comboRef, &claimed));
         GdiFlush();
         return claimed;
+    }
+
+    // Draws a plain name with its look, added as the chooser adds its rows.
+    bool DrawRow(bool inList, const char* name, int32_t indent, HIMAGELIST imageList, int32_t icon,
+                 UINT state = 0) {
+        HWND control = inList ? list : combo;
+        SendMessageA(control, inList ? LB_RESETCONTENT : CB_RESETCONTENT, 0, 0);
+        if (inList) {
+            listRef->images = nullptr;
+            ListAddRow(listRef, name, indent, (int32_t)(intptr_t)imageList, icon);
+        } else {
+            comboRef->images = nullptr;
+            ComboAddRow(comboRef, name, (int32_t)(intptr_t)imageList, icon);
+        }
+        return Paint(inList, state);
     }
 
     uint32_t At(int x, int y) const { return pixels[y * WIDTH + x] & 0xFFFFFF; }
@@ -128,6 +150,7 @@ class OwnerLists : public testing::Test {
     HDC dc = nullptr;
     uint32_t* pixels = nullptr;
     HIMAGELIST images = nullptr;
+    bool selectInCombo = false;  // the combo box's item is selected before it is drawn
 };
 
 TEST_F(OwnerLists, ListItemPlacesIndentIconAndText) {
@@ -169,6 +192,124 @@ TEST_F(OwnerLists, EquivalentMarkupDrawsAlike) {
         std::vector<uint32_t> expected = Picture();
         Draw(row.inList, row.item);
         EXPECT_TRUE(expected == Picture());
+    }
+}
+
+// A row that reads as its plain name draws, pixel for pixel, as the item
+// whose markup spells out its indent, icon and name: in the list and the
+// combo box, selected, in the selection field, and without an icon (its
+// room is kept). An icon of another image list than the binding's first is
+// not drawn; a data value that is no look leaves the string to be markup.
+TEST_F(OwnerLists, RowsWithTheirLookDrawAsTheirMarkup) {
+    std::string handle = std::to_string((int32_t)(intptr_t)images);
+    struct Case {
+        const char* what;
+        bool inList;
+        const char* name;
+        int32_t indent;
+        bool icon;
+        UINT state;
+        std::string markup;
+    } cases[] = {
+        {"a sub-directory", true, "Haut", 24, true, 0, "\\t24\\l" + handle + " 0\\sHaut"},
+        {"selected", true, "Haut", 24, true, ODS_SELECTED, "\\t24\\l" + handle + " 0\\sHaut"},
+        {"a drive's backslash", true, "C:\\", 0, true, 0, "\\t0\\l" + handle + " 0\\sC:\\\\"},
+        {"no icon", true, "long", 8, false, 0, "\\t8\\l0 0\\slong"},
+        {"a drive row", false, "C:\\", 0, true, 0, "\\l" + handle + " 0\\sC:\\\\"},
+        {"the selection field", false, "C:\\", 0, true, ODS_COMBOBOXEDIT, "\\l" + handle + " 0\\sC:\\\\"},
+    };
+    selectInCombo = true;
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.what);
+        ASSERT_TRUE(Draw(row.inList, row.markup.c_str(), row.state));
+        std::vector<uint32_t> expected = Picture();
+        ASSERT_TRUE(DrawRow(row.inList, row.name, row.indent, row.icon ? images : nullptr, 0, row.state));
+        EXPECT_TRUE(expected == Picture());
+        char text[64] = "";
+        if (row.inList) SendMessageA(list, LB_GETTEXT, 0, (LPARAM)text);
+        else SendMessageA(combo, CB_GETLBTEXT, 0, (LPARAM)text);
+        EXPECT_STREQ(row.name, text) << "the row reads as its name";
+    }
+
+    HIMAGELIST other = ImageList_Create(16, 16, ILC_COLOR32, 1, 1);
+    SendMessageA(list, LB_RESETCONTENT, 0, 0);
+    listRef->images = nullptr;
+    ListAddRow(listRef, "one", 8, (int32_t)(intptr_t)images, 0);
+    ListAddRow(listRef, "two", 8, (int32_t)(intptr_t)other, 0);
+    EXPECT_EQ(images, listRef->images);
+    EXPECT_EQ(-1, RowIcon((uint32_t)SendMessageA(list, LB_GETITEMDATA, 1, 0))) << "another image list";
+    ImageList_Destroy(other);
+
+    Draw(true, "\\t8\\sab");
+    std::vector<uint32_t> markup = Picture();
+    SendMessageA(list, LB_SETITEMDATA, 0, 1);  // a check box's state, no look
+    Paint(true);
+    EXPECT_TRUE(markup == Picture());
+}
+
+// The look packed into a data value and read back; an item the control does
+// not have (LB_ERR, every bit set) has none.
+TEST(RowLook, PacksIndentAndIcon) {
+    struct Case {
+        int32_t indent, icon;
+        int32_t readIndent, readIcon;
+    } cases[] = {
+        {0, 0, 0, 0},          {32, 4, 32, 4},        {1040, 0xFFFF, 1040, 0xFFFF},
+        {8, -1, 8, -1},        {8, 0x10000, 8, -1},   {-8, 3, 0, 3},
+        {0x2000, 3, 0x1FFF, 3},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(std::to_string(row.indent) + ", " + std::to_string(row.icon));
+        uint32_t look = PackRowLook(row.indent, row.icon);
+        EXPECT_TRUE(IsRowLook(look));
+        EXPECT_EQ(row.readIndent, RowIndent(look));
+        EXPECT_EQ(row.readIcon, RowIcon(look));
+    }
+    EXPECT_FALSE(IsRowLook((uint32_t)LB_ERR));
+    EXPECT_FALSE(IsRowLook(0)) << "an item added as a string";
+}
+
+// The system's colours for one test, as a scheme of the user's sets them;
+// the earlier ones come back whatever the test's outcome.
+struct ColourScheme {
+    static constexpr int COUNT = 4;
+    const int elements[COUNT] = {COLOR_MENUTEXT, COLOR_WINDOWTEXT, COLOR_HIGHLIGHTTEXT, COLOR_GRAYTEXT};
+    COLORREF saved[COUNT];
+    bool set;
+    explicit ColourScheme(const COLORREF (&colours)[COUNT]) {
+        for (int i = 0; i < COUNT; i++) saved[i] = GetSysColor(elements[i]);
+        set = SetSysColors(COUNT, elements, colours) != 0;
+    }
+    ~ColourScheme() { SetSysColors(COUNT, elements, saved); }
+};
+
+// The rows take the window's colours, whatever the menus' are: the window's
+// text, the highlight's text when selected, grey text when disabled.
+TEST_F(OwnerLists, RowsDrawInTheWindowsColours) {
+    const COLORREF scheme[ColourScheme::COUNT] = {RGB(255, 0, 0), RGB(0, 0, 160), RGB(0, 160, 0), RGB(96, 96, 96)};
+    ColourScheme colours(scheme);
+    ASSERT_TRUE(colours.set);
+    struct Case {
+        const char* what;
+        UINT state;
+        COLORREF text;
+    } cases[] = {
+        {"plain", 0, scheme[1]},
+        {"selected", ODS_SELECTED, scheme[2]},
+        {"disabled", ODS_DISABLED, scheme[3]},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.what);
+        for (bool inList : {true, false}) {
+            DrawRow(inList, "WWW", 0, nullptr, -1, row.state);
+            bool text = false, menu = false;
+            for (int i = 0; i < WIDTH * HEIGHT; i++) {
+                text = text || (pixels[i] & 0xFFFFFF) == ToPixel(row.text);
+                menu = menu || (pixels[i] & 0xFFFFFF) == ToPixel(scheme[0]);
+            }
+            EXPECT_TRUE(text) << (inList ? "list" : "combo");
+            EXPECT_FALSE(menu) << (inList ? "list" : "combo");
+        }
     }
 }
 

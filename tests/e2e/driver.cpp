@@ -214,6 +214,38 @@ bool WaitForControlText(HWND dialog, int id, const std::string& text, DWORD time
     return WaitUntil([&] { return ReadControlText(dialog, id) == text; }, timeoutMs);
 }
 
+//--- the keyboard
+
+static bool SendKey(WORD key, bool up) {
+    INPUT input;
+    memset(&input, 0, sizeof input);
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = key;
+    input.ki.wScan = static_cast<WORD>(MapVirtualKeyA(key, MAPVK_VK_TO_VSC));
+    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    return SendInput(1, &input, sizeof input) == 1;
+}
+
+bool PressKey(HWND window, WORD key, WORD modifier) {
+    HWND top = GetAncestor(window, GA_ROOT);
+    if (!top || !TakesInput(top)) return false;
+    if (GetForegroundWindow() != top) {
+        SetForegroundWindow(top);
+        if (!WaitUntil([&] { return GetForegroundWindow() == top; }, 2000)) return false;
+    }
+    bool sent = (!modifier || SendKey(modifier, false)) && SendKey(key, false) && SendKey(key, true);
+    if (modifier) sent = SendKey(modifier, true) && sent;
+    return sent;
+}
+
+HWND FocusOf(HWND window) {
+    GUITHREADINFO info;
+    memset(&info, 0, sizeof info);
+    info.cbSize = sizeof info;
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info)) return nullptr;
+    return info.hwndFocus;
+}
+
 //--- message boxes
 
 HWND WaitForMessageBox(DWORD processId, DWORD timeoutMs) {
@@ -279,6 +311,26 @@ static std::vector<std::string> ReadItems(HWND control, UINT getCount, UINT getL
 
 std::vector<std::string> ReadListItems(HWND list) {
     return ReadItems(list, LB_GETCOUNT, LB_GETTEXTLEN, LB_GETTEXT, LB_ERR);
+}
+
+static std::vector<uint32_t> ReadItemData(HWND control, UINT getCount, UINT getData) {
+    std::vector<uint32_t> data;
+    DWORD_PTR count = 0;
+    if (!control || !SendWithTimeout(control, getCount, 0, 0, &count)) return data;
+    for (int i = 0; i < static_cast<int>(count); ++i) {
+        DWORD_PTR value = 0;
+        if (!SendWithTimeout(control, getData, i, 0, &value)) break;
+        data.push_back(static_cast<uint32_t>(value));
+    }
+    return data;
+}
+
+std::vector<uint32_t> ReadListItemData(HWND list) {
+    return ReadItemData(list, LB_GETCOUNT, LB_GETITEMDATA);
+}
+
+std::vector<uint32_t> ReadComboItemData(HWND combo) {
+    return ReadItemData(combo, CB_GETCOUNT, CB_GETITEMDATA);
 }
 
 int ListSelection(HWND list) {

@@ -6,9 +6,14 @@
 //
 // Measured under Wine 8 with both processes in one prefix: texts and list
 // items are read with SendMessageTimeoutA (WM_GETTEXT, LB_GETTEXT,
-// CB_GETLBTEXT, LB_GETITEMRECT are carried across processes); presses are
-// posted (BM_CLICK), never sent, because a press that opens a message box
-// would keep a sent message waiting until the box is closed.
+// CB_GETLBTEXT, LB_GETITEMDATA, LB_GETITEMRECT are carried across
+// processes); presses are posted (BM_CLICK), never sent, because a press
+// that opens a message box would keep a sent message waiting until the box
+// is closed. Keys are real ones (SendInput): once the driver has made the
+// other program's window the foreground window, they reach the control that
+// has the focus there, through that program's own message loop, with the
+// keyboard state (Alt, Shift) that goes with them; no window manager is
+// needed for that.
 #ifndef TESTS_E2E_DRIVER_H
 #define TESTS_E2E_DRIVER_H
 
@@ -76,6 +81,16 @@ bool ClickButton(HWND dialog, int id);
 // Waits until the control's text equals text; false on timeout.
 bool WaitForControlText(HWND dialog, int id, const std::string& text, DWORD timeoutMs = WAIT_MS);
 
+//--- the keyboard
+// Makes the top-level window of `window` the foreground window, then presses
+// and releases `key` (a virtual key) with `modifier` (VK_MENU for Alt,
+// VK_SHIFT, 0 for none) held down, as a person types it. Returns once the
+// keys are sent, before the program has taken them: a caller waits for
+// what the key does.
+bool PressKey(HWND window, WORD key, WORD modifier = 0);
+// The control that has the keyboard focus in the window's thread.
+HWND FocusOf(HWND window);
+
 //--- message boxes (class "#32770")
 HWND WaitForMessageBox(DWORD processId, DWORD timeoutMs = WAIT_MS);
 // A box with that caption from any process (the uninstaller's copy shows
@@ -91,6 +106,7 @@ bool AnswerMessageBox(HWND box, int buttonId);
 
 //--- list and combo boxes (LBS_HASSTRINGS / CBS_HASSTRINGS)
 std::vector<std::string> ReadListItems(HWND list);
+std::vector<uint32_t> ReadListItemData(HWND list);  // LB_GETITEMDATA of each item
 int ListSelection(HWND list);  // LB_GETCURSEL, -1 for none
 // LB_GETITEMRECT (an item out of view is scrolled to, LB_SETTOPINDEX), then
 // posted WM_LBUTTONDOWN/UP, WM_LBUTTONDBLCLK, WM_LBUTTONUP at the item's
@@ -98,6 +114,7 @@ int ListSelection(HWND list);  // LB_GETCURSEL, -1 for none
 // (LBN_SELCHANGE, LBN_DBLCLK).
 bool DoubleClickListItem(HWND list, int index);
 std::vector<std::string> ReadComboItems(HWND combo);
+std::vector<uint32_t> ReadComboItemData(HWND combo);  // CB_GETITEMDATA of each item
 int ComboSelection(HWND combo);
 // CB_SETCURSEL, then the notification a person's choice sends the owner
 // (CBN_SELCHANGE, then CBN_SELENDOK), posted.

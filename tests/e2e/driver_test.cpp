@@ -1,8 +1,8 @@
 // driver_test.cpp -- proves the driver's mechanics on a small dialog program
 // of its own before they are trusted with the installer: reading texts,
-// setting and typing into an edit, pressing buttons, answering a message
-// box, reading and double-clicking owner-drawn list items, choosing a combo
-// item, and the exit code.
+// setting and typing into an edit, pressing buttons and keys, answering a
+// message box, reading and double-clicking owner-drawn list items and their
+// data, choosing a combo item, and the exit code.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -50,6 +50,23 @@ TEST_F(DriverTest, ReadsSetsAndTypesTexts) {
     EXPECT_TRUE(WaitForControlText(f.page, 1012, "edit:C:\\typed"));
 }
 
+// Real keys reach the control that has the focus, with the dialog's keyboard
+// handling: Tab and Shift+Tab move the focus, letters go into the edit, Enter
+// presses the default button.
+TEST_F(DriverTest, PressesKeysAsAPersonTypesThem) {
+    HWND edit = GetDlgItem(f.page, 1001);
+    HWND list = GetDlgItem(f.page, 1002);
+    ASSERT_TRUE(WaitUntil([&] { return FocusOf(f.main) == edit; })) << "the first field has the focus";
+    ASSERT_TRUE(PressKey(f.page, VK_TAB));
+    EXPECT_TRUE(WaitUntil([&] { return FocusOf(f.main) == list; }));
+    ASSERT_TRUE(PressKey(f.page, VK_TAB, VK_SHIFT));
+    EXPECT_TRUE(WaitUntil([&] { return FocusOf(f.main) == edit; }));
+    for (WORD key : {'K', 'E', 'Y'}) ASSERT_TRUE(PressKey(f.page, key));
+    EXPECT_TRUE(WaitForControlText(f.page, 1001, "key"));
+    ASSERT_TRUE(PressKey(f.page, VK_RETURN));
+    EXPECT_TRUE(WaitForControlText(f.page, 1012, "edit:key"));
+}
+
 TEST_F(DriverTest, AnswersTheMessageBoxAPressOpens) {
     ASSERT_TRUE(ClickButton(f.page, 2));
     HWND box = WaitForMessageBox(f.process.id);
@@ -86,6 +103,8 @@ TEST_F(DriverTest, ReadsAndDoubleClicksListItems) {
     HWND list = GetDlgItem(f.page, 1002);
     std::vector<std::string> expected = {"\\t0\\lalpha", "\\t8\\lBeta", "\\t16\\lgamma", "delta", "epsilon"};
     EXPECT_EQ(ReadListItems(list), expected);
+    EXPECT_EQ(ReadListItemData(list), (std::vector<uint32_t>{0x80000000u, 0x80000001u, 0x80000002u, 0x80000003u,
+                                                             0x80000004u}));
     EXPECT_EQ(ListSelection(list), -1);
     for (int index : {2, 0, 4}) {
         SCOPED_TRACE(index);

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "chooser/markup.h"
+#include "chooser/owner_lists.h"
 #include "tests/common/pixel_canvas.h"
 #include "tests/e2e/driver.h"
 
@@ -224,21 +224,20 @@ constexpr int CHOOSER_DRIVE_COMBO = 1003;
 constexpr int INDENT_STEP = 8;  // pixels a level of the list
 constexpr int TOLERANCE = 8;    // per colour channel, between two drawings of one icon
 
+// A row as the chooser adds it: the name it reads as, and the indent its
+// data value carries.
 struct Item {
     int indent = 0;
     std::string name;
 };
 
-Item ReadItem(const std::string& text) {
-    Item item;
-    char argument[512];
-    for (const char* p = text.c_str(); *p;) {
-        char letter;
-        p = NextMarkupToken(p, &letter, argument, sizeof argument);
-        if (letter == 't') item.indent = atoi(argument);
-        if (letter == 's') item.name = argument;
+std::vector<Item> ReadRows(const std::vector<std::string>& names, const std::vector<uint32_t>& looks) {
+    std::vector<Item> rows;
+    for (size_t i = 0; i < names.size(); i++) {
+        uint32_t look = i < looks.size() ? looks[i] : 0;
+        rows.push_back(Item{IsRowLook(look) ? RowIndent(look) : 0, names[i]});
     }
-    return item;
+    return rows;
 }
 
 uint32_t Pixel(COLORREF colour) {
@@ -309,9 +308,11 @@ bool FindIcon(const ScreenPicture& screen, const RECT& area, const Icons& icons,
     return false;
 }
 
-// One row: `area` in screen coordinates; `textRight` where its text may end.
+// One row: `area` in screen coordinates; `textRight` where its text may end;
+// `iconLeft` where the icon's left edge lies on the screen, the row's indent
+// and a quarter of the icon's width from its left edge (-1: anywhere).
 bool CheckRow(const ScreenPicture& screen, const Icons& icons, const char* where, const std::string& name,
-              const std::string& path, UINT form, RECT area, int textRight) {
+              const std::string& path, UINT form, RECT area, int textRight, int iconLeft) {
     RECT inScreen = {0, 0, screen.width, screen.height};
     if (!IntersectRect(&area, &area, &inScreen)) return false;
     int rowHeight = area.bottom - area.top;
@@ -323,6 +324,11 @@ bool CheckRow(const ScreenPicture& screen, const Icons& icons, const char* where
         }
         POINT at;
         if (!FindIcon(screen, area, icons, icon, &at)) continue;
+        if (iconLeft >= 0 && at.x != iconLeft) {
+            fprintf(stderr, "tour: %s \"%s\": its icon is at %ld in its row, not at %d\n", where, name.c_str(),
+                    at.x - area.left, iconLeft - static_cast<int>(area.left));
+            return false;
+        }
         for (int x = at.x + icons.width; x < textRight; x++) {
             for (int y = area.top + 1; y < area.bottom - 1; y++) {
                 if (!Near(screen.At(x, y), Pixel(background))) return true;
@@ -348,18 +354,19 @@ RECT InScreen(HWND window, RECT rect) {
 // are wholly in view; `PathOf` gives each row's path and icon form.
 template <typename PathOf>
 int CheckListRows(const ScreenPicture& screen, const Icons& icons, const char* where, HWND list,
-                  const std::vector<std::string>& items, PathOf pathOf, bool* ok) {
+                  const std::vector<Item>& items, PathOf pathOf, bool* ok) {
     RECT client;
     GetClientRect(list, &client);
     int checked = 0;
     for (int index = ListTopIndex(list); index >= 0 && index < static_cast<int>(items.size()); index++) {
         RECT row;
         if (!ListItemRect(list, index, &row) || row.bottom > client.bottom) break;
-        Item item = ReadItem(items[index]);
+        const Item& item = items[index];
         UINT form = 0;
         std::string path = pathOf(index, item, &form);
         RECT area = InScreen(list, row);
-        if (!CheckRow(screen, icons, where, item.name, path, form, area, area.right)) *ok = false;
+        int iconLeft = area.left + item.indent + icons.width / 4;
+        if (!CheckRow(screen, icons, where, item.name, path, form, area, area.right, iconLeft)) *ok = false;
         checked++;
     }
     return checked;
@@ -440,7 +447,7 @@ bool CheckChooserRows(HWND chooser) {
     // current directory's sub-directories (closed). The components are the
     // leading items that name, level by level, the path in the edit field.
     HWND list = GetDlgItem(chooser, CHOOSER_DIRECTORY_LIST);
-    std::vector<std::string> items = ReadListItems(list);
+    std::vector<Item> items = ReadRows(ReadListItems(list), ReadListItemData(list));
     std::vector<std::string> typed;
     std::string field = ReadControlText(chooser, CHOOSER_PATH_FIELD);
     for (size_t start = 0; start <= field.size();) {
@@ -454,7 +461,7 @@ bool CheckChooserRows(HWND chooser) {
     size_t components = 0;
     std::string soFar;
     for (size_t i = 0; i < items.size(); i++) {
-        Item item = ReadItem(items[i]);
+        const Item& item = items[i];
         if (i == components && i < typed.size() && item.indent == static_cast<int>(i) * INDENT_STEP &&
             _stricmp(item.name.c_str(), typed[i].c_str()) == 0) {
             soFar += (i > 1 ? "\\" : "") + item.name;
@@ -474,7 +481,7 @@ bool CheckChooserRows(HWND chooser) {
     // The Drives box's selection field, left of its button, and its
     // drop-down rows: drive roots, closed form.
     HWND combo = GetDlgItem(chooser, CHOOSER_DRIVE_COMBO);
-    std::vector<std::string> drives = ReadComboItems(combo);
+    std::vector<Item> drives = ReadRows(ReadComboItems(combo), ReadComboItemData(combo));
     int selected = ComboSelection(combo);
     if (selected < 0 || selected >= static_cast<int>(drives.size())) {
         fprintf(stderr, "tour: the Drives box has no selection\n");
@@ -483,9 +490,9 @@ bool CheckChooserRows(HWND chooser) {
     RECT box;
     GetClientRect(combo, &box);
     box = InScreen(combo, box);
-    Item drive = ReadItem(drives[selected]);
+    const Item& drive = drives[selected];
     int fieldRight = box.right - GetSystemMetrics(SM_CXVSCROLL);
-    if (!CheckRow(screen, icons, "Drives field", drive.name, drive.name, 0, box, fieldRight)) ok = false;
+    if (!CheckRow(screen, icons, "Drives field", drive.name, drive.name, 0, box, fieldRight, -1)) ok = false;
 
     HWND dropDown = ShowComboDropDown(combo, true);
     int dropDownRows = 0;

@@ -16,7 +16,7 @@ constexpr int FINISH = ID_PROMPT3_TEXT1;
 
 inline constexpr char DEFAULT_DIR[] = "C:\\Program Files\\Tamberlyn\\Dizedudeviro";
 inline constexpr char WORK_DIR[] = "C:\\e2e";
-inline constexpr char ERROR_CAPTION[] = "An error occured during installation";
+inline constexpr char ERROR_CAPTION[] = "An error occurred during installation";
 
 }  // namespace e2e
 

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <stdio.h>
+#include <string.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "chooser/owner_lists.h"
 #include "shell/ids.h"
 #include "tests/e2e/driver.h"
 #include "tests/e2e/pages.h"
@@ -25,7 +27,7 @@ namespace {
 const char WELCOME_1[] = "This program will install Brannock's French dictionary on your computer";
 const char WELCOME_2[] =
     "It is a good idea to ensure that no other programs are running whilst installation is taking place";
-const char LICENCE_HEADING[] = "Please read the licence agreement below. Scroll through all of it.";
+const char LICENCE_HEADING[] = "Please read the &licence agreement below. Scroll through all of it.";
 const char LICENCE_FOOTER[] = "If you have read the agreement and accept it, click on Agree to continue.";
 const char DIRECTORY_TEXT[] =
     "Dizedudeviro will be installed in the directory below. You can click on the browse button to pick a "
@@ -310,6 +312,54 @@ TEST_F(SetupTest, ClosingTheMainWindowAsksToStop) {
     }
     ExpectExit(0);
     EXPECT_TRUE(NothingInstalled());
+}
+
+// On the Finish page everything is installed: Alt+F4 finishes as OK does,
+// with no question.
+TEST_F(SetupTest, AltF4OnTheFinishPageFinishes) {
+    Start();
+    ASSERT_NO_FATAL_FAILURE(InstallInto(DEFAULT_DIR));
+    HWND page = Page(FINISH);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(PressKey(page, VK_F4, VK_MENU));
+    DWORD code = 12345;
+    bool ended = WaitUntil([&] {
+        return FindTopWindow(setup.process.id, "#32770", nullptr) != nullptr || WaitForExit(setup.process, 0, &code);
+    });
+    EXPECT_EQ(FindTopWindow(setup.process.id, "#32770", nullptr), nullptr) << "a question after the end";
+    ASSERT_TRUE(ended && WaitForExit(setup.process, 0, &code)) << "setup did not end";
+    EXPECT_EQ(code, 0u);
+    ExpectInstalledIn(DEFAULT_DIR);
+}
+
+// A second setup started while one runs says so, and brings the running
+// one's wizard to the front once its message is closed.
+TEST_F(SetupTest, ASecondStartBringsTheRunningWizardForward) {
+    Start();
+    HWND page = Page(WELCOME);
+    ASSERT_NE(page, nullptr);
+    // Another window has the foreground, as when the user went on working.
+    HWND other = CreateWindowExA(0, "STATIC", "elsewhere", WS_POPUP | WS_VISIBLE | WS_CAPTION, 400, 300, 200, 100,
+                                 nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(other, nullptr);
+    SetForegroundWindow(other);
+    ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == other; }));
+
+    Process second;
+    ASSERT_TRUE(StartProcess("\"" + WindowsPathOf(setupExe) + "\"", &second));
+    HWND box = WaitForMessageBox(second.id);
+    EXPECT_NE(box, nullptr) << "no message";
+    if (box) {
+        EXPECT_TRUE(AnswerMessageBox(box, IDOK));
+    }
+    DWORD code = 99;
+    EXPECT_TRUE(WaitForExit(second, WAIT_MS, &code));
+    EXPECT_EQ(code, 2u);
+    EndProcess(&second);
+    EXPECT_TRUE(WaitUntil([&] { return GetForegroundWindow() == setup.main; }, 3000))
+        << "the foreground window is " << GetForegroundWindow() << ", not the wizard's " << setup.main;
+    DestroyWindow(other);
+    CancelAndAnswer(page, IDYES);
 }
 
 // A directory below an existing file cannot be made: code 3 with the path.
@@ -639,25 +689,23 @@ TEST_F(SetupTest, RecordedLocationIsTakenInTheFormTheSystemGivesIt) {
 
 //--- the directory chooser
 
-// The markup "\t<indent>\l<image list> <icon>\s<name>" (backslash tokens):
-// indent and name are compared, the icon numbers only checked to be there.
+// The rows as a screen reader reads them (their strings) with the indent
+// that their data value carries.
 struct Item {
     int indent;
     std::string name;
     bool operator==(const Item&) const = default;
 };
 
-std::vector<Item> ParseItems(const std::vector<std::string>& items) {
-    std::vector<Item> parsed;
-    for (const std::string& item : items) {
-        Item p = {-1, "?" + item};
-        int indent = 0, list = 0, icon = 0, used = 0;
-        if (sscanf(item.c_str(), "\\t%d\\l%d %d\\s%n", &indent, &list, &icon, &used) == 3 && used > 0) {
-            p = {indent, item.substr(used)};
-        }
-        parsed.push_back(p);
+std::vector<Item> ReadRows(HWND list) {
+    std::vector<Item> rows;
+    std::vector<std::string> names = ReadListItems(list);
+    std::vector<uint32_t> looks = ReadListItemData(list);
+    for (size_t i = 0; i < names.size(); i++) {
+        uint32_t look = i < looks.size() ? looks[i] : 0;
+        rows.push_back({IsRowLook(look) ? RowIndent(look) : -1, names[i]});
     }
-    return parsed;
+    return rows;
 }
 
 void PrintTo(const Item& item, std::ostream* os) {
@@ -704,27 +752,27 @@ TEST_F(ChooserTest, ListsWalksAndHandsBackThePath) {
     EXPECT_EQ(ReadControlText(chooser, 1000), "C:\\e2e\\tree");
 
     HWND list = GetDlgItem(chooser, 1002);
-    std::vector<Item> expected = {{0, "C:\\\\"}, {8, "e2e"},    {16, "tree"}, {24, "_tmp"},
+    std::vector<Item> expected = {{0, "C:\\"}, {8, "e2e"},    {16, "tree"}, {24, "_tmp"},
                                   {24, "alpha"}, {24, "Beta"}, {24, "gamma"}};
-    EXPECT_EQ(ParseItems(ReadListItems(list)), expected);
+    EXPECT_EQ(ReadRows(list), expected);
     EXPECT_EQ(ListSelection(list), -1);
     HWND combo = GetDlgItem(chooser, 1003);
     std::vector<std::string> drives = ReadComboItems(combo);
     int selected = ComboSelection(combo);
     ASSERT_GE(selected, 0);
     ASSERT_LT(selected, static_cast<int>(drives.size()));
-    EXPECT_NE(drives[selected].find("\\sC:\\\\"), std::string::npos) << drives[selected];
+    EXPECT_EQ(drives[selected], "C:\\");
 
     // Down into gamma, down into inner, up to e2e, down to tree.
     DoubleClick(chooser, 6, "C:\\e2e\\tree\\gamma");
-    expected = {{0, "C:\\\\"}, {8, "e2e"}, {16, "tree"}, {24, "gamma"}, {32, "inner"}};
-    EXPECT_EQ(ParseItems(ReadListItems(list)), expected);
+    expected = {{0, "C:\\"}, {8, "e2e"}, {16, "tree"}, {24, "gamma"}, {32, "inner"}};
+    EXPECT_EQ(ReadRows(list), expected);
     EXPECT_EQ(ListSelection(list), 3);
     DoubleClick(chooser, 4, "C:\\e2e\\tree\\gamma\\inner");
     EXPECT_EQ(ListSelection(list), 4);
     DoubleClick(chooser, 1, "C:\\e2e");
-    expected = {{0, "C:\\\\"}, {8, "e2e"}, {16, "tree"}};
-    EXPECT_EQ(ParseItems(ReadListItems(list)), expected);
+    expected = {{0, "C:\\"}, {8, "e2e"}, {16, "tree"}};
+    EXPECT_EQ(ReadRows(list), expected);
     EXPECT_EQ(ListSelection(list), 1);
     DoubleClick(chooser, 2, "C:\\e2e\\tree");
     EXPECT_EQ(ListSelection(list), 2);
@@ -749,6 +797,78 @@ TEST_F(ChooserTest, ListsWalksAndHandsBackThePath) {
     Leave(Page(READY), IDOK);
     ASSERT_NO_FATAL_FAILURE(Finish());
     ExpectInstalledIn("C:\\e2e\\tree\\Beta");
+}
+
+// The chooser by keyboard alone, with real keys. Alt+R (Browse) opens it;
+// Tab goes to the list; Down and Enter open a sub-folder and the chooser
+// stays; Backspace goes up; a row only highlighted is not chosen: Tab to OK
+// and Space hand back the folder shown. Text typed over the field is handed
+// back on Enter, and installed into once the Directory page takes it.
+TEST_F(ChooserTest, TheKeyboardWalksAndChooses) {
+    Start();
+    HWND page = ToDirectoryPage();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(SetControlText(page, ID_DIRECTORY_PATH, "C:\\e2e\\tree"));
+    ASSERT_TRUE(PressKey(page, 'R', VK_MENU));
+    HWND chooser = WaitForTopWindow(setup.process.id, "Install", "Choose Directory");
+    ASSERT_NE(chooser, nullptr) << "Alt+R opened no chooser";
+    HWND list = GetDlgItem(chooser, 1002);
+    auto press = [&](WORD key, WORD modifier) { return PressKey(chooser, key, modifier); };
+    auto selected = [&](int row) { return WaitUntil([&] { return ListSelection(list) == row; }); };
+
+    ASSERT_TRUE(press(VK_TAB, 0));
+    ASSERT_TRUE(WaitUntil([&] { return FocusOf(chooser) == list; })) << "Tab goes to the list";
+    // C:\, e2e, tree, then _tmp, alpha, Beta, gamma
+    ASSERT_TRUE(press(VK_HOME, 0));
+    for (int i = 0; i < 6; i++) ASSERT_TRUE(press(VK_DOWN, 0));
+    ASSERT_TRUE(selected(6));
+    ASSERT_TRUE(press(VK_RETURN, 0));
+    EXPECT_TRUE(WaitForControlText(chooser, 1000, "C:\\e2e\\tree\\gamma"));
+    std::vector<Item> expected = {{0, "C:\\"}, {8, "e2e"}, {16, "tree"}, {24, "gamma"}, {32, "inner"}};
+    EXPECT_EQ(ReadRows(list), expected);
+    EXPECT_TRUE(IsWindowVisible(chooser)) << "Enter in the list keeps the chooser";
+    ASSERT_TRUE(press(VK_DOWN, 0));
+    ASSERT_TRUE(selected(4));
+    ASSERT_TRUE(press(VK_RETURN, 0));
+    EXPECT_TRUE(WaitForControlText(chooser, 1000, "C:\\e2e\\tree\\gamma\\inner"));
+    ASSERT_TRUE(press(VK_BACK, 0));
+    EXPECT_TRUE(WaitForControlText(chooser, 1000, "C:\\e2e\\tree\\gamma"));
+    ASSERT_TRUE(press(VK_BACK, 0));
+    EXPECT_TRUE(WaitForControlText(chooser, 1000, "C:\\e2e\\tree"));
+    EXPECT_TRUE(selected(2));
+    ASSERT_TRUE(press(VK_DOWN, 0));
+    EXPECT_TRUE(selected(3)) << "_tmp highlighted";
+    ASSERT_TRUE(press(VK_TAB, 0));
+    ASSERT_TRUE(press(VK_TAB, 0));
+    ASSERT_TRUE(WaitUntil([&] { return FocusOf(chooser) == GetDlgItem(chooser, IDOK); })) << "Tab to OK";
+    ASSERT_TRUE(press(VK_SPACE, 0));
+    ASSERT_TRUE(WaitForGone(chooser));
+    EXPECT_EQ(ReadControlText(page, ID_DIRECTORY_PATH), "C:\\e2e\\tree");
+
+    // Typed over the field, handed back on Enter.
+    ASSERT_TRUE(PressKey(page, 'R', VK_MENU));
+    chooser = WaitForTopWindow(setup.process.id, "Install", "Choose Directory");
+    ASSERT_NE(chooser, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return FocusOf(chooser) == GetDlgItem(chooser, 1000); })) << "the field first";
+    // The whole text selected, then typed over: the typed characters are
+    // posted, and would overtake the keys.
+    HWND field = GetDlgItem(chooser, 1000);
+    ASSERT_TRUE(press(VK_HOME, 0));
+    ASSERT_TRUE(press(VK_END, VK_SHIFT));
+    ASSERT_TRUE(WaitUntil([&] {
+        DWORD_PTR selection = 0;
+        SendMessageTimeoutA(field, EM_GETSEL, 0, 0, SMTO_ABORTIFHUNG, 5000, &selection);
+        return LOWORD(selection) == 0 && HIWORD(selection) == strlen("C:\\e2e\\tree");
+    }));
+    ASSERT_TRUE(TypeText(chooser, 1000, "C:\\e2e\\typed"));
+    ASSERT_TRUE(WaitForControlText(chooser, 1000, "C:\\e2e\\typed"));
+    ASSERT_TRUE(press(VK_RETURN, 0));
+    ASSERT_TRUE(WaitForGone(chooser));
+    EXPECT_EQ(ReadControlText(page, ID_DIRECTORY_PATH), "C:\\e2e\\typed");
+    Leave(page, IDOK);
+    Leave(Page(READY), IDOK);
+    ASSERT_NO_FATAL_FAILURE(Finish());
+    ExpectInstalledIn("C:\\e2e\\typed");
 }
 
 }  // namespace

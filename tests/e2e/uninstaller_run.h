@@ -22,6 +22,7 @@ struct UninstallRun {
     bool started = false;
     std::string question;
     std::string message;  // the final message; empty after No
+    int messageHeight = 0;  // of the box that showed it, in pixels
     DWORD exitCode = 99;  // of the process that showed the final message (or of the uninstaller)
     DWORD uninstallerExitCode = 99;
     bool byCopy = false;             // the final message came from the uninstaller's copy
@@ -76,6 +77,8 @@ inline UninstallRun RunUninstaller(const std::string& commandLine, int answer,
                 run.byCopy = id != process.id;
                 if (run.byCopy) shower = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, id);
                 run.message = MessageBoxText(box);
+                RECT frame;
+                if (GetWindowRect(box, &frame)) run.messageHeight = frame.bottom - frame.top;
                 AnswerMessageBox(box, IDOK);
             }
         }

@@ -22,7 +22,7 @@ using namespace e2e;
 
 namespace {
 
-const char ERROR_CAPTION[] = "An error occured during installation";
+const char ERROR_CAPTION[] = "An error occurred during installation";
 const char CANCEL_QUESTION[] = "Do you want to stop installation?";
 // Every scenario installs below this directory (but the full disk, on T:).
 const char TEST_ROOT[] = "C:\\FaultsTest";

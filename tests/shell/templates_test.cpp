@@ -9,107 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/dialog_template.h"
+
 namespace {
 
-struct Control {
-    int id;
-    std::string className;
-    std::string caption;
-    DWORD style;
-    DWORD exStyle;
-    short x, y, cx, cy;
-};
-
-struct Template {
-    DWORD style = 0;
-    short x = 0, y = 0, cx = 0, cy = 0;
-    std::string className;
-    std::string caption;
-    int pointSize = 0;
-    std::string font;
-    std::vector<Control> controls;
-};
-
-// Reads a template's fields in their resource order. A name or class is
-// either 0x0000 (none), 0xFFFF and an ordinal, or a terminated UTF-16 string;
-// the ordinals of the predefined control classes are turned into their names.
-class Reader {
-public:
-    explicit Reader(const uint8_t* p) : start(p), p(p) {}
-    uint16_t Word() { uint16_t v = p[0] | p[1] << 8; p += 2; return v; }
-    uint32_t Dword() { uint32_t lo = Word(); return lo | uint32_t{Word()} << 16; }
-    short Short() { return static_cast<short>(Word()); }
-    std::string String() {
-        std::string out;
-        for (uint16_t c = Word(); c != 0; c = Word()) out += static_cast<char>(c);
-        return out;
-    }
-    std::string NameOrOrdinal() {
-        uint16_t first = Word();
-        if (first == 0) return "";
-        if (first == 0xFFFF) {
-            static const char* const names[] = {"BUTTON", "EDIT", "STATIC", "LISTBOX", "SCROLLBAR", "COMBOBOX"};
-            uint16_t ordinal = Word();
-            if (ordinal >= 0x80 && ordinal <= 0x85) return names[ordinal - 0x80];
-            return "#" + std::to_string(ordinal);
-        }
-        p -= 2;
-        return String();
-    }
-    void AlignDword() { while ((p - start) % 4) ++p; }
-    void Skip(size_t n) { p += n; }
-
-private:
-    const uint8_t* start;
-    const uint8_t* p;
-};
-
-bool LoadTemplate(const char* name, Template* out) {
-    HRSRC found = FindResourceA(nullptr, name, MAKEINTRESOURCEA(5));  // RT_DIALOG
-    if (!found) return false;
-    const uint8_t* data = static_cast<const uint8_t*>(LockResource(LoadResource(nullptr, found)));
-    if (!data) return false;
-    Reader r(data);
-    bool extended = data[0] == 1 && data[1] == 0 && data[2] == 0xFF && data[3] == 0xFF;
-    int count;
-    if (extended) {
-        r.Skip(8);  // version, signature, help id
-        r.Dword();  // extended style
-        out->style = r.Dword();
-    } else {
-        out->style = r.Dword();
-        r.Dword();
-    }
-    count = r.Word();
-    out->x = r.Short(), out->y = r.Short(), out->cx = r.Short(), out->cy = r.Short();
-    r.NameOrOrdinal();  // menu
-    out->className = r.NameOrOrdinal();
-    out->caption = r.String();
-    if (out->style & DS_SETFONT) {
-        out->pointSize = r.Word();
-        if (extended) r.Skip(4);  // weight, italic, character set
-        out->font = r.String();
-    }
-    for (int i = 0; i < count; ++i) {
-        Control c;
-        r.AlignDword();
-        if (extended) {
-            r.Dword();  // help id
-            c.exStyle = r.Dword();
-            c.style = r.Dword();
-        } else {
-            c.style = r.Dword();
-            c.exStyle = r.Dword();
-        }
-        c.x = r.Short(), c.y = r.Short(), c.cx = r.Short(), c.cy = r.Short();
-        c.id = static_cast<int16_t>(extended ? r.Dword() : r.Word());
-        c.className = r.NameOrOrdinal();
-        c.caption = r.NameOrOrdinal();
-        r.Skip(r.Word());  // creation data
-        out->controls.push_back(c);
-    }
-    return true;
-}
+using dialog_template::Control;
+using dialog_template::Template;
 
 constexpr DWORD CHILD = WS_CHILD | WS_VISIBLE;
 constexpr DWORD BUTTON = CHILD | WS_TABSTOP | BS_PUSHBUTTON;
@@ -131,30 +36,30 @@ const TemplateCase cases[] = {
     {"Install", WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_CENTER, WS_VISIBLE | WS_CHILD, 0, 0, 250, 170, "Install", {}},
     {"Prompt1", WS_CHILD | WS_VISIBLE, PAGE_FORBIDDEN, 0, 0, 250, 170, "",
      {{2, "BUTTON", "Cancel", BUTTON, 0, 146, 140, 43, 14},
-      {1, "BUTTON", "Continue...", DEFAULT_BUTTON, 0, 193, 140, 43, 14},
+      {1, "BUTTON", "&Continue...", DEFAULT_BUTTON, 0, 193, 140, 43, 14},
       {1011, "STATIC", "", TEXT, 0, 15, 15, 220, 33},
       {1012, "STATIC", "", TEXT, 0, 15, 52, 220, 33},
       {1013, "STATIC", "", TEXT, 0, 15, 89, 220, 33}}},
     {"Licence", WS_CHILD | WS_VISIBLE, PAGE_FORBIDDEN, 0, 0, 250, 170, "",
-     {{1003, "EDIT", "",
+     {{1028, "STATIC", "", TEXT, 0, 15, 6, 220, 17},
+      {1003, "EDIT", "",
        CHILD | ES_MULTILINE | ES_READONLY | WS_VSCROLL | ES_AUTOVSCROLL | WS_BORDER | WS_TABSTOP, 0, 15, 28, 220, 92},
-      {1007, "BUTTON", "Back", BUTTON, 0, 98, 149, 43, 14},
+      {1029, "STATIC", "", TEXT, 0, 15, 125, 218, 17},
+      {1007, "BUTTON", "&Back", BUTTON, 0, 98, 149, 43, 14},
       {2, "BUTTON", "Cancel", BUTTON, 0, 145, 149, 43, 14},
-      {1031, "BUTTON", "Agree", BUTTON, 0, 193, 149, 43, 14},
-      {1028, "STATIC", "", TEXT, 0, 15, 6, 220, 17},
-      {1029, "STATIC", "", TEXT, 0, 15, 125, 218, 17}}},
+      {1031, "BUTTON", "&Agree", BUTTON, 0, 193, 149, 43, 14}}},
     {"Directory", WS_CHILD | WS_VISIBLE, PAGE_FORBIDDEN, 0, 0, 250, 170, "",
-     {{1001, "EDIT", "", CHILD | ES_LEFT | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 0, 16, 100, 169, 14},
-      {1022, "BUTTON", "Browse...", BUTTON, 0, 192, 100, 43, 14},
-      {1023, "BUTTON", "Back", BUTTON, 0, 99, 145, 43, 14},
+     {{1021, "STATIC", "", TEXT, 0, 15, 25, 220, 50},
+      {-1, "STATIC", "&Directory", TEXT, 0, 16, 89, 60, 8},
+      {1001, "EDIT", "", CHILD | ES_LEFT | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 0, 16, 100, 169, 14},
+      {1022, "BUTTON", "B&rowse...", BUTTON, 0, 192, 100, 43, 14},
+      {1023, "BUTTON", "&Back", BUTTON, 0, 99, 145, 43, 14},
       {2, "BUTTON", "Cancel", BUTTON, 0, 146, 145, 43, 14},
-      {1, "BUTTON", "Continue...", DEFAULT_BUTTON, 0, 192, 145, 43, 14},
-      {1021, "STATIC", "", TEXT, 0, 15, 25, 220, 50},
-      {-1, "BUTTON", "Directory", CHILD | BS_GROUPBOX, 0, 10, 89, 230, 33}}},
+      {1, "BUTTON", "&Continue...", DEFAULT_BUTTON, 0, 192, 145, 43, 14}}},
     {"Prompt2", WS_CHILD | WS_VISIBLE, PAGE_FORBIDDEN, 0, 0, 250, 170, "",
-     {{1017, "BUTTON", "Back", BUTTON, 0, 98, 142, 43, 14},
+     {{1017, "BUTTON", "&Back", BUTTON, 0, 98, 142, 43, 14},
       {2, "BUTTON", "Cancel", BUTTON, 0, 144, 142, 43, 14},
-      {1, "BUTTON", "Continue", DEFAULT_BUTTON, 0, 191, 142, 43, 14},
+      {1, "BUTTON", "&Continue", DEFAULT_BUTTON, 0, 191, 142, 43, 14},
       {1016, "STATIC", "", TEXT, 0, 15, 86, 220, 33},
       {1015, "STATIC", "", TEXT, 0, 15, 49, 220, 33},
       {1014, "STATIC", "", TEXT, 0, 15, 12, 220, 33}}},
@@ -164,21 +69,21 @@ const TemplateCase cases[] = {
       {1019, "STATIC", "", TEXT, 0, 15, 52, 220, 33},
       {1020, "STATIC", "", TEXT, 0, 15, 89, 220, 33}}},
     {"Error", WS_POPUP | WS_VISIBLE | WS_CAPTION, WS_SYSMENU | DS_CENTER | WS_CHILD, 0, 0, 250, 126,
-     "An error occured during installation",
-     {{1029, "BUTTON", "Back", BUTTON, 0, 15, 103, 43, 14},
-      {2, "BUTTON", "Cancel", BUTTON, 0, 15, 67, 43, 14},
-      {1, "BUTTON", "Continue", DEFAULT_BUTTON, 0, 15, 85, 43, 14},
-      {1030, "STATIC", "", TEXT | WS_BORDER, WS_EX_CLIENTEDGE, 15, 8, 220, 54},
+     "An error occurred during installation",
+     {{1030, "STATIC", "", TEXT | WS_BORDER, WS_EX_CLIENTEDGE, 15, 8, 220, 54},
       {-1, "STATIC", "Abandon installation", TEXT, 0, 65, 71, 79, 14},
+      {2, "BUTTON", "Cancel", BUTTON, 0, 15, 67, 43, 14},
       {-1, "STATIC", "Retry the operation", TEXT, 0, 65, 88, 68, 14},
-      {-1, "STATIC", "Go back (so you can change the install settings)", TEXT, 0, 65, 106, 177, 14}}},
+      {1, "BUTTON", "&Continue", DEFAULT_BUTTON, 0, 15, 85, 43, 14},
+      {-1, "STATIC", "Go back (so you can change the install settings)", TEXT, 0, 65, 106, 177, 14},
+      {1029, "BUTTON", "&Back", BUTTON, 0, 15, 103, 43, 14}}},
 };
 
 TEST(DialogTemplates, MatchTheLayoutsThePagesRelyOn) {
     for (const TemplateCase& row : cases) {
         SCOPED_TRACE(row.name);
         Template t;
-        ASSERT_TRUE(LoadTemplate(row.name, &t));
+        ASSERT_TRUE(dialog_template::LoadTemplate(nullptr, row.name, &t));
         EXPECT_EQ(row.required, t.style & row.required);
         EXPECT_EQ(0u, t.style & row.forbidden);
         EXPECT_EQ(row.x, t.x);

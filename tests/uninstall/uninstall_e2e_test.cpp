@@ -203,6 +203,8 @@ TEST_F(Uninstall, RemovesEverythingTheLogNames) {
     EXPECT_TRUE(Contains(run.message, "has been removed")) << run.message;
     EXPECT_TRUE(Contains(run.message, DIR + "\\French.dic")) << run.message;
     EXPECT_EQ(run.exitCode, 0u) << run.message;
+    EXPECT_GT(run.messageHeight, 0);
+    EXPECT_LE(run.messageHeight, 400) << "a message taller than some screens";
 
     EXPECT_FALSE(e2e::FileExists(DIR + "\\French.dic"));
     EXPECT_FALSE(e2e::FileExists(DIR + "\\install.log"));
@@ -299,7 +301,20 @@ TEST_F(Uninstall, TamperedLogTouchesNothingElse) {
 
     UninstallRun run = RunUninstaller(UninstallString(), IDYES);
     EXPECT_EQ(run.exitCode, 2u) << run.message;
-    for (const std::string& line : hostile) EXPECT_TRUE(Contains(run.message, "Skipped \"" + line + "\"")) << line;
+    // What was kept (the key and the directory) is named first; the skipped
+    // lines, named while the box has room, end with how many more there
+    // were.
+    size_t kept = run.message.find("Kept HKLM\\" + LOCATION + ": it holds");
+    EXPECT_NE(kept, std::string::npos) << run.message;
+    EXPECT_LT(kept, run.message.find("Skipped \"")) << run.message;
+    int named = 0;
+    for (const char* start : {"\r\nKept ", "\r\nSkipped \""}) {
+        for (size_t at = run.message.find(start); at != std::string::npos; at = run.message.find(start, at + 1)) named++;
+    }
+    int problems = 2 + static_cast<int>(sizeof hostile / sizeof hostile[0]);
+    EXPECT_TRUE(Contains(run.message, "(and " + std::to_string(problems - named) + " more)\r\n")) << run.message;
+    EXPECT_GT(run.messageHeight, 0);
+    EXPECT_LE(run.messageHeight, 400) << run.message;
     EXPECT_TRUE(e2e::FileExists(OUTSIDE + "\\French.dic"));
     EXPECT_TRUE(e2e::FileExists(OUTSIDE + "\\Uninstall.exe"));
     EXPECT_TRUE(e2e::FileExists(DIR + "\\victim.txt"));
@@ -510,7 +525,7 @@ protected:
     }
 
     HWND ErrorPage() {
-        HWND error = e2e::WaitForTopWindow(setup.id, "Install", "An error occured during installation", 30000);
+        HWND error = e2e::WaitForTopWindow(setup.id, "Install", "An error occurred during installation", 30000);
         EXPECT_TRUE(error) << "no error page";
         return error;
     }
