@@ -1,11 +1,12 @@
 // wide_text.cpp -- UTF-8 to UTF-16 and back, with our own coder
 //
-// The system's own conversions are not used: MultiByteToWideChar with
-// MB_ERR_INVALID_CHARS refuses overlong forms and encoded surrogates on
-// Vista and later (and under Wine), but Windows XP's takes encoded
-// surrogates, and WideCharToMultiByte without WC_ERR_INVALID_CHARS (a flag
-// XP does not have) turns an unpaired surrogate into U+FFFD, so that two
-// different names would come back as one.
+// The system's own conversions are not used, since they differ between the
+// Windows releases the program runs on. MultiByteToWideChar with
+// MB_ERR_INVALID_CHARS refuses overlong forms and encoded surrogates on Vista
+// and later (and under Wine 8), while the releases before Vista encode and
+// decode surrogate halves, as their documentation says. WideCharToMultiByte
+// turns an unpaired surrogate into U+FFFD unless given WC_ERR_INVALID_CHARS,
+// a flag that XP does not have: two different names would come back as one.
 #include "sysops/wide_text.h"
 
 #include <string.h>
@@ -227,7 +228,8 @@ Status WideToUtf8(const WCHAR* text, char* out, size_t capacity, const char* ope
    which is no character, is refused: encoding it (as WTF-8 does) would put
    bytes into the program's text that the conversion back must then accept
    as well, which is the surrogate form that Utf8ToWide refuses; and a name
-   that only a program writing raw UTF-16 can make is nothing a user chose.
+   that only a program writing raw UTF-16 can make is nothing a user chose
+   (Wine cannot make one at all: CreateDirectoryW fails with code 2).
    A caller that lists names must count such a name as present (a folder
    holding one is not empty), never pass over it as absent. */
 Status WideCountToUtf8(const WCHAR* text, size_t length, char* out, size_t capacity, const char* operation) {
