@@ -31,5 +31,6 @@ Status OpenInDirectory(const CheckedDirectory* directory, const char* path, DWOR
 Status RemoveThroughHandle(HANDLE item, const char* path, int isDirectory);
 Status RemoveHeldDirectory(CheckedDirectory* directory, const char* path);
 Status CreateCheckedFile(const char* path, HANDLE* file);
+Status DeleteCheckedFile(const char* path);
 
 #endif

@@ -194,6 +194,15 @@ std::vector<std::string> PendingDeletions() {
     return deletions;
 }
 
+// How many of the removals at the next start name the path or lie below
+// it. The value keeps those of earlier runs of the tests in this prefix.
+size_t PendingBelow(const std::string& path) {
+    size_t count = 0;
+    for (const std::string& pending : PendingDeletions())
+        if (pending.compare(0, path.size(), path) == 0) count++;
+    return count;
+}
+
 TEST_F(Uninstall, RemovesEverythingTheLogNames) {
     InstallByHand();
     std::string commandLine = UninstallString();
@@ -212,15 +221,14 @@ TEST_F(Uninstall, RemovesEverythingTheLogNames) {
     ExpectRegistryGone();
 
     // The copy that did this asked to be deleted at the next start of the
-    // system, from a directory of its own in the temporary directory, and
-    // then that directory, in this order: the system removes a directory
-    // only once it is empty. It asks last, after it removed the install
-    // directory, so the value is waited for. Each run of the tests adds its
+    // system, from a directory of its own in the Windows directory's Temp
+    // folder, and then that directory, in this order: the system removes a
+    // directory only once it is empty. Each run of the tests adds its
     // copies to the value until the prefix is started again.
-    char temp[MAX_PATH];
-    GetTempPathA(sizeof temp, temp);
+    char windows[MAX_PATH];
+    GetWindowsDirectoryA(windows, sizeof windows);
     char longTemp[MAX_PATH];
-    GetLongPathNameA(temp, longTemp, sizeof longTemp);
+    GetLongPathNameA((std::string(windows) + "\\Temp\\").c_str(), longTemp, sizeof longTemp);
     std::string prefix = std::string(longTemp) + "Uni";
     std::vector<std::string> names;
     bool asked = e2e::WaitUntil([&] {
@@ -398,10 +406,14 @@ TEST_F(Uninstall, TheProgramOrItsLogInUseIsNamedBeforeTheHandOver) {
     }
 }
 
-// The directory as another program's current directory cannot go now: it is
-// removed when Windows restarts, and the message says so.
-TEST_F(Uninstall, ADirectoryInUseGoesAtRestart) {
+// The directory as another program's current directory cannot go now. Wine
+// reports every file as the user's own, whose programs without
+// administrator rights could put a link on its path before Windows starts
+// again: it is not left for the next start, but named for the user to
+// delete.
+TEST_F(Uninstall, ADirectoryInUseWhereOthersCanChangeItIsLeftToTheUser) {
     InstallByHand();
+    size_t before = PendingBelow(DIR);
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info = {};
@@ -414,8 +426,11 @@ TEST_F(Uninstall, ADirectoryInUseGoesAtRestart) {
     CloseHandle(info.hThread);
     CloseHandle(info.hProcess);
     EXPECT_EQ(run.exitCode, 2u) << run.message;
-    EXPECT_TRUE(Contains(run.message, "Kept " + DIR + ": it is in use by another program; it will be removed when "
-                                      "Windows restarts")) << run.message;
+    EXPECT_TRUE(Contains(run.message, "Kept " + DIR + ": it is in use by another program; delete it once it is free "
+                                      "(accounts without administrator rights can change the folders on its path, "
+                                      "so it is not left for Windows to remove at its next start)"))
+        << run.message;
+    EXPECT_EQ(PendingBelow(DIR), before) << "a removal below " << DIR << " is left for the next start";
     EXPECT_FALSE(e2e::FileExists(DIR + "\\Uninstall.exe"));
     EXPECT_FALSE(e2e::FileExists(DIR + "\\install.log"));
     ExpectRegistryGone();
