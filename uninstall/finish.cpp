@@ -533,11 +533,10 @@ static bool IsOnlyTheInstallation(const char* outer, const char* rest) {
    (a file that another program holds) is asked for at the next start,
    within that directory, which nobody but the administrators can change.
    Only a tree that holds exactly the installation's chain with the program
-   and its log is moved,
-   checked before and after the rename (a tree that another program changed
-   in between goes back); a temporary directory on another volume, or a
-   folder that cannot be renamed now, leaves the work to the removal one by
-   one. Returns whether the tree was taken. */
+   and its log is moved, checked before and after the rename (a tree that
+   another program changed in between goes back); a copy's directory on
+   another volume, or a folder that cannot be renamed now, leaves the work
+   to the removal one by one. Returns whether the tree was taken. */
 // Where the tree goes: `outer`, the outermost folder to remove (without its
 // backslash); `rest`, the part of the program's directory below it; `gone`,
 // its name in this copy's own directory. False when there is no such tree.

@@ -161,39 +161,6 @@ protected:
     }
 };
 
-// What is to be deleted at the next start of the system, in order: the
-// sources of PendingFileRenameOperations whose target is empty, without the
-// \??\ that marks a path in the system's own form. The value is a list
-// of pairs of texts, source and target, each with its terminator; an empty
-// target is an empty text, so it is read by its size, not up to the first
-// empty text.
-std::vector<std::string> PendingDeletions() {
-    std::vector<std::string> deletions;
-    HKEY session;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Control\\Session Manager", 0, KEY_READ,
-                      &session) != ERROR_SUCCESS)
-        return deletions;
-    DWORD size = 0;
-    LONG read = RegQueryValueExA(session, "PendingFileRenameOperations", nullptr, nullptr, nullptr, &size);
-    std::vector<char> pending(size + 2, '\0');
-    if (read == ERROR_SUCCESS)
-        read = RegQueryValueExA(session, "PendingFileRenameOperations", nullptr, nullptr, (BYTE*)pending.data(), &size);
-    RegCloseKey(session);
-    if (read != ERROR_SUCCESS) return deletions;
-    std::vector<std::string> texts;
-    for (size_t at = 0; at < size;) {
-        texts.push_back(pending.data() + at);
-        at += texts.back().size() + 1;
-    }
-    for (size_t i = 0; i + 1 < texts.size(); i += 2) {
-        if (!texts[i + 1].empty()) continue;
-        std::string source = texts[i];
-        if (source.compare(0, 4, "\\??\\") == 0) source.erase(0, 4);
-        deletions.push_back(source);
-    }
-    return deletions;
-}
-
 // How many of the removals at the next start name the path or lie below
 // it. The value keeps those of earlier runs of the tests in this prefix.
 size_t PendingBelow(const std::string& path) {
