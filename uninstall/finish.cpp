@@ -398,12 +398,12 @@ static bool IsHeld(int32_t code) {
    holds (its current directory, say) is removed at the next start, with the
    folders above it that were to go (where RemoveAtRestart may ask for
    that). With `later` set everything is asked for at the next start: the
-   program in it could not be deleted now. Each
-   is opened without following a link and checked before it goes (the
-   directory itself is the one `held` holds, which must still be the same
-   directory), and removed through that handle; a link is named and ends
-   the walk. Never a root, neither a drive's nor a share's: only what lies
-   below a root that RootLength knows. */
+   program in it could not be deleted now. Each is opened without following
+   a link and checked before it goes (the directory itself is the one
+   `held` holds, which must still be the same directory), and removed
+   through that handle; a link is named and ends the walk. Never a root,
+   neither a drive's nor a share's: only what lies below a root that
+   RootLength knows. */
 static void RemoveDirectories(char* directory, int32_t levels, bool later, CheckedDirectory* held) {
     size_t root = RootLength(directory);
     for (int32_t i = 0; i < levels; i++) {
@@ -640,7 +640,8 @@ static bool TakeAwayWhole(const char* program, int32_t levels) {
         if (!FolderAbove(directory, level, original)) CopyText(original, sizeof original, path);
         bool removed = false;
         if (!left) {
-            removed = HoldDirectory(path, &moved) == STATUS_SUCCESS && RemoveHeldDirectory(&moved, path) == STATUS_SUCCESS;
+            removed = HoldDirectory(path, &moved) == STATUS_SUCCESS &&
+                      RemoveHeldDirectory(&moved, path) == STATUS_SUCCESS;
             ReleaseDirectory(&moved);
         }
         if (removed) {

@@ -391,8 +391,8 @@ TEST_F(Reparse, FilesHeldAfterTheTreeWasTakenAwayStayUntilTheNextStart) {
     ASSERT_NO_FATAL_FAILURE(InstallByHand(DIR));
     e2e::Process image;
     ASSERT_TRUE(RunSuspended(DIR + "\\Uninstall.exe", &image));
-    HANDLE log = CreateFileA((DIR + "\\install.log").c_str(), GENERIC_READ,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+    const DWORD all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    HANDLE log = CreateFileA((DIR + "\\install.log").c_str(), GENERIC_READ, all, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(log, INVALID_HANDLE_VALUE);
     UninstallRun run = RunUninstaller(DIR, nullptr);
     std::vector<std::string> pending = PendingDeletions();
