@@ -254,6 +254,9 @@ Status WriteSetupJournal(const char* installPath, int creating) {
     for (const InstallRecordLine* line = createdRecord; line; line = line->next)
         if (StartsWith(line->text, LOG_NEW_DIR))
             used += FormatText(text + used, sizeof text - used, "%s\r\n", line->text);
+    // A journal cut short would name part of a path: none is written.
+    if (used >= sizeof text - 1)
+        return RecordErrorCode(ERROR_INSUFFICIENT_BUFFER, "RegSetValueEx", "%s", SETUP_JOURNAL_VALUE);
     return WriteJournal(text, (uint32_t)used);
 }
 
