@@ -148,11 +148,13 @@ Status CreateTemporaryBeside(const char* path, char* temporary) {
 }
 
 // The failure that made the temporary file useless is the one to report, so
-// the ErrorRecord is kept across the delete. A file that cannot be deleted
-// stays behind under its temporary name; the target is untouched either way.
+// the ErrorRecord is kept across the delete. It goes through a checked
+// handle, as it was made: whatever lies at its name now is deleted only
+// when it is that directory's own file. A file that cannot be deleted stays
+// behind under its temporary name; the target is untouched either way.
 void DeleteTemporary(const char* temporary) {
     ErrorRecord kept = errorRecord;
-    (void)OsDeleteFile(temporary);
+    (void)DeleteCheckedFile(temporary);
     errorRecord = kept;
 }
 

@@ -21,9 +21,20 @@
 #define UNINSTALL_KEY "HKLM\\" UNINSTALL_SUBKEY
 // The install location is the unnamed value of its key.
 #define INSTALL_LOCATION LOCATION_KEY "\\"
+// While a run of setup is in progress, its journal: the install directory
+// and the directories the run is about to create, which install.log cannot
+// name before its directory exists. A value of the uninstall entry's key,
+// which only administrators can write and whose making makes no key that
+// the installation shares; the run removes it once complete, and the next
+// run takes up what one that did not complete left in it.
+#define SETUP_JOURNAL_VALUE "SetupJournal"
 
 //--- the lock that lets one setup or uninstall run at a time, on the whole
-//    machine (all sessions): a named mutex
+//    machine (all sessions): a mutex in a private namespace whose boundary
+//    is the Administrators group, or, where the system has no private
+//    namespaces, a mutex of a global name
+#define RUN_LOCK_NAMESPACE "TamberlynDizedudeviro"
+#define RUN_LOCK_PRIVATE_NAME RUN_LOCK_NAMESPACE "\\SetupLock"
 #define RUN_LOCK_NAME "Global\\TamberlynDizedudeviroSetup"
 
 //--- files
@@ -42,11 +53,6 @@
 #define DICTIONARY_TEMP_NAME "Set0001.tmp"
 #define UNINSTALLER_TEMP_NAME "Set0002.tmp"
 #define INSTALL_LOG_TEMP_NAME "Set0003.tmp"
-// Before install.log can exist, the directories a run is about to create
-// are named in this journal in the temporary directory; the run removes it
-// once install.log names them, and the next run takes up what a killed one
-// left in it.
-#define SETUP_JOURNAL_NAME "DizedudeviroSetup.log"
 
 //--- the kinds of install.log lines, each followed by its path
 #define LOG_DIR "dir:"          // the install directory

@@ -1,18 +1,19 @@
 // install_log.cpp -- the install record on disk: install.log, which the
-// uninstaller reads to undo what the installation did, and the journal of
-// the directories a run creates before install.log can exist
+// uninstaller reads to undo what the installation did, and the journal of a
+// run in progress, which names the directories it creates before
+// install.log can exist
 #include "shell/install_log.h"
 
 #include <windows.h>
 #include <string.h>
 
 #include "product/product.h"
-#include "sysops/ascii_case.h"
 #include "sysops/checked_files.h"
 #include "sysops/files.h"
 #include "sysops/format.h"
 #include "sysops/install_record.h"
 #include "sysops/os.h"
+#include "sysops/registry.h"
 
 namespace {
 
@@ -25,13 +26,6 @@ Status JoinInDirectory(const char* directory, const char* name, char* path) {
         return RecordErrorCode(ERROR_FILENAME_EXCED_RANGE, "JoinPath", "%s\\%s", directory, name);
     CopyText(path, PATH_SIZE, directory);
     return JoinPath(path, name);
-}
-
-Status JournalPath(char* path) {
-    DWORD length = 0;
-    Status s = OsGetTempPath(PATH_SIZE, path, &length);
-    if (s == STATUS_SUCCESS) s = JoinPath(path, SETUP_JOURNAL_NAME);
-    return s;
 }
 
 bool IsGone(int32_t code) {
@@ -53,6 +47,50 @@ Status ReadEarlierRecord(const char* path, uint32_t* size) {
     }
     return CloseFileKeepingStatus(file, s);
 }
+
+//--- the journal: a value of the uninstall entry's key
+
+Status OpenJournalKey(HKEY* key) {
+    return OsRegOpenKeyEx(HKEY_LOCAL_MACHINE, UNINSTALL_SUBKEY, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, key);
+}
+
+/* Reads the journal into earlierRecord, without its terminator. None there
+   reads as empty; so does a value that no run of setup wrote (not text, or
+   larger than any journal). */
+Status ReadJournal(uint32_t* size) {
+    *size = 0;
+    HKEY key = nullptr;
+    Status s = OpenJournalKey(&key);
+    if (s != STATUS_SUCCESS) return IsGone(errorRecord.code) ? STATUS_SUCCESS : s;
+    DWORD type = 0;
+    DWORD stored = EARLIER_RECORD_LIMIT;
+    s = OsRegQueryValueEx(key, SETUP_JOURNAL_VALUE, nullptr, &type, (BYTE*)earlierRecord, &stored);
+    if (s == STATUS_SUCCESS && type == REG_SZ) {
+        while (stored > 0 && earlierRecord[stored - 1] == '\0') stored--;
+        *size = stored;
+    } else if (s != STATUS_SUCCESS && (IsGone(errorRecord.code) || errorRecord.code == ERROR_MORE_DATA)) {
+        s = STATUS_SUCCESS;
+    }
+    return CloseKeyKeepingStatus(&key, s);
+}
+
+// The journal's text, written as one value and flushed before the caller
+// makes the first directory that it names. The key is made when missing:
+// it is the uninstall entry's, which install.log names before the entry is
+// written.
+Status WriteJournal(const char* text, uint32_t length) {
+    char noClass[1] = "";
+    HKEY key = nullptr;
+    DWORD disposition = 0;
+    Status s = OsRegCreateKeyEx(HKEY_LOCAL_MACHINE, UNINSTALL_SUBKEY, 0, noClass, 0, KEY_QUERY_VALUE | KEY_SET_VALUE,
+                                nullptr, &key, &disposition);
+    if (s != STATUS_SUCCESS) return s;
+    s = OsRegSetValueEx(key, SETUP_JOURNAL_VALUE, 0, REG_SZ, (const BYTE*)text, length + 1);
+    if (s == STATUS_SUCCESS) s = OsRegFlushKey(key);
+    return CloseKeyKeepingStatus(&key, s);
+}
+
+//--- the lines of an earlier record
 
 // The next line of data (ended by LF, a CR before it dropped) into line
 // (INSTALL_RECORD_LINE_MAX + 1); a line too long for a record, or holding a
@@ -88,40 +126,85 @@ size_t RootLengthOf(const char* path) {
     return 0;
 }
 
-// Whether folder is the install path or a folder above it, by its text (as
-// the installer writes both), below the path's root.
-bool IsOnInstallChain(const char* folder, const char* installPath) {
-    size_t n = strlen(folder);
+/* The folders of the install path below its root that exist now, each
+   known by its volume and file index, read through a handle that follows
+   no link (a folder that is a link, or lies behind one, is none of them),
+   and by the length of the install path's text that names it. Found once
+   per take-up, and only when a line asks. */
+struct ChainFolder {
+    uint32_t volume;
+    uint32_t indexHigh;
+    uint32_t indexLow;
+    uint32_t length;
+};
+
+struct InstallChain {
+    bool found;
+    int count;
+    ChainFolder folders[PATH_SIZE / 2];  // one per separator at most
+};
+
+InstallChain chain;
+
+void FindChainFolders(const char* installPath) {
+    chain.found = true;
+    chain.count = 0;
+    size_t n = strlen(installPath);
     size_t root = RootLengthOf(installPath);
-    if (root == 0 || n < root || n > strlen(installPath)) return false;
-    if (folder[n - 1] == '\\') return false;
+    if (root == 0 || n > PATH_SIZE - 1) return;
     char prefix[PATH_SIZE];
     CopyText(prefix, sizeof prefix, installPath);
-    prefix[n] = '\0';
-    if (!SameTextIgnoringAsciiCase(prefix, folder)) return false;
-    return installPath[n] == '\0' || installPath[n] == '\\';
+    for (size_t i = root + 1; i <= n && chain.count < (int)(sizeof chain.folders / sizeof chain.folders[0]); i++) {
+        if (i != n && installPath[i] != '\\') continue;
+        if (installPath[i - 1] == '\\') continue;
+        prefix[i] = '\0';
+        CheckedDirectory held;
+        if (HoldDirectory(prefix, &held) == STATUS_SUCCESS) {
+            ChainFolder& folder = chain.folders[chain.count++];
+            folder.volume = held.volume;
+            folder.indexHigh = held.indexHigh;
+            folder.indexLow = held.indexLow;
+            folder.length = (uint32_t)i;
+        }
+        ReleaseDirectory(&held);
+        prefix[i] = installPath[i];
+    }
+}
+
+/* A "newdir:" line's folder: when it is one of the install path's folders,
+   it is noted as the installation's own, named as the install path names
+   it. A folder that is not there, is a link or lies behind one, is not a
+   full path, or is any other folder (a root among them) is left alone. */
+Status TakeUpFolder(const char* installPath, const char* folder) {
+    if (RootLengthOf(folder) == 0) return STATUS_SUCCESS;
+    if (!chain.found) FindChainFolders(installPath);
+    CheckedDirectory held;
+    if (HoldDirectory(folder, &held) != STATUS_SUCCESS) return STATUS_SUCCESS;
+    ReleaseDirectory(&held);
+    for (int i = 0; i < chain.count; i++) {
+        const ChainFolder& known = chain.folders[i];
+        if (known.volume != held.volume || known.indexHigh != held.indexHigh || known.indexLow != held.indexLow)
+            continue;
+        char named[PATH_SIZE];
+        CopyText(named, known.length + 1, installPath);
+        return NoteCreated(LOG_NEW_DIR "%s", named);
+    }
+    return STATUS_SUCCESS;
 }
 
 Status TakeUpLines(const char* installPath, uint32_t size, bool fromJournal) {
     static char line[INSTALL_RECORD_LINE_MAX + 1];
     uint32_t offset = 0;
     while (NextRecordLine(earlierRecord, size, &offset, line)) {
+        Status s = STATUS_SUCCESS;
         if (StartsWith(line, LOG_NEW_DIR)) {
-            const char* folder = line + strlen(LOG_NEW_DIR);
-            if (IsOnInstallChain(folder, installPath)) {
-                Status s = NoteCreated("%s", line);
-                if (s != STATUS_SUCCESS) return s;
-            } else if (fromJournal) {
-                // A killed run that was to install elsewhere: its folders go
-                // when nothing is in them (innermost first, as listed).
-                ErrorRecord kept = errorRecord;
-                (void)OsRemoveDirectory(folder);
-                errorRecord = kept;
-            }
+            ErrorRecord kept = errorRecord;  // a folder that cannot be held is simply not taken up
+            s = TakeUpFolder(installPath, line + strlen(LOG_NEW_DIR));
+            if (s == STATUS_SUCCESS) errorRecord = kept;
         } else if (!fromJournal && strcmp(line, LOG_NEW_KEY MAKER_KEY) == 0) {
-            Status s = NoteCreated("%s", line);
-            if (s != STATUS_SUCCESS) return s;
+            s = NoteCreated("%s", line);
         }
+        if (s != STATUS_SUCCESS) return s;
     }
     return STATUS_SUCCESS;
 }
@@ -132,30 +215,32 @@ Status TakeUpEarlierRecord(const char* installPath) {
     char path[PATH_SIZE];
     uint32_t size = 0;
     int32_t kind = PATH_NONE;
+    chain.found = false;
     ProbePath(installPath, &kind);  // a directory that is not there holds no log
     Status s = JoinInDirectory(installPath, INSTALL_LOG_NAME, path);
     if (s == STATUS_SUCCESS && kind == PATH_DIRECTORY) s = ReadEarlierRecord(path, &size);
     if (s == STATUS_SUCCESS) s = TakeUpLines(installPath, size, false);
     size = 0;
-    if (s == STATUS_SUCCESS) s = JournalPath(path);
-    if (s == STATUS_SUCCESS) s = ReadEarlierRecord(path, &size);
+    if (s == STATUS_SUCCESS) s = ReadJournal(&size);
     if (s == STATUS_SUCCESS) s = TakeUpLines(installPath, size, true);
     return s;
 }
 
-// The missing directories of the chain, innermost first, as "newdir:" lines,
-// then the ones this process made before (a Retry after a failure). Written
-// and flushed before the first of them is created; nothing to create writes
-// no journal.
-Status WriteDirectoryJournal(const char* installPath) {
+/* The journal of a run in progress, in install.log's line form:
+     dir:<the install directory>
+     newdir:<a directory about to be created>     innermost first
+     newdir:<a directory this process made before>
+   Every run writes it, so that it names the run's directory until the run
+   is complete. */
+Status WriteSetupJournal(const char* installPath, int creating) {
     static char text[EARLIER_RECORD_LIMIT];
-    size_t used = 0;
     size_t n = strlen(installPath);
     if (n > PATH_SIZE - 1) return RecordErrorCode(ERROR_FILENAME_EXCED_RANGE, "Create Directory", "%s", installPath);
+    size_t used = FormatText(text, sizeof text, LOG_DIR "%s\r\n", installPath);
     size_t root = RootLengthOf(installPath);
     char prefix[PATH_SIZE];
     CopyText(prefix, sizeof prefix, installPath);
-    for (size_t i = n; i > root && i > 0; i--) {
+    for (size_t i = n; creating && i > root && i > 0; i--) {
         if (i != n && prefix[i] != '\\') continue;
         if (prefix[i - 1] == '\\') continue;
         char kept = prefix[i];
@@ -166,33 +251,32 @@ Status WriteDirectoryJournal(const char* installPath) {
         used += FormatText(text + used, sizeof text - used, LOG_NEW_DIR "%s\r\n", prefix);
         prefix[i] = kept;
     }
-    if (used == 0) return STATUS_SUCCESS;
     for (const InstallRecordLine* line = createdRecord; line; line = line->next)
         if (StartsWith(line->text, LOG_NEW_DIR))
             used += FormatText(text + used, sizeof text - used, "%s\r\n", line->text);
-    char path[PATH_SIZE];
-    Status s = JournalPath(path);
-    HANDLE file = nullptr;
-    if (s == STATUS_SUCCESS) s = CreateCheckedFile(path, &file);
-    if (s != STATUS_SUCCESS) return s;
-    s = WriteAll(file, text, (uint32_t)used);
-    if (s == STATUS_SUCCESS) s = OsFlushFileBuffers(file);
-    return CloseFileKeepingStatus(file, s);
+    // A journal cut short would name part of a path: none is written.
+    if (used >= sizeof text - 1)
+        return RecordErrorCode(ERROR_INSUFFICIENT_BUFFER, "RegSetValueEx", "%s", SETUP_JOURNAL_VALUE);
+    return WriteJournal(text, (uint32_t)used);
 }
 
 // Once the run is complete, install.log names everything the journal did.
-void RemoveDirectoryJournal() {
-    char path[PATH_SIZE];
+// A journal that stays (its removal failed, or was lost with the power)
+// names only what install.log names too.
+void RemoveSetupJournal() {
     ErrorRecord kept = errorRecord;
-    if (JournalPath(path) == STATUS_SUCCESS) (void)OsDeleteFile(path);
+    HKEY key = nullptr;
+    if (OpenJournalKey(&key) == STATUS_SUCCESS) {
+        (void)CloseKeyKeepingStatus(&key, OsRegDeleteValue(key, SETUP_JOURNAL_VALUE));
+    }
     errorRecord = kept;
 }
 
 // A failure is the install group's failure: the error page shows it and
 // Retry writes the log again. The temporary file is made new, never through
-// a link (CreateCheckedFile). The temporary file has a fixed name that every
-// log names, so one that a kill leaves is overwritten by the next commit or
-// removed by the uninstaller.
+// a link (CreateCheckedFile), and deleted the same way. The temporary file
+// has a fixed name that every log names, so one that a kill leaves is
+// overwritten by the next commit or removed by the uninstaller.
 Status CommitInstallLog(const char* installPath) {
     char path[PATH_SIZE];
     char temporary[PATH_SIZE];
@@ -208,7 +292,7 @@ Status CommitInstallLog(const char* installPath) {
     if (s == STATUS_SUCCESS) s = OsMoveFileEx(temporary, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
     if (s != STATUS_SUCCESS) {
         ErrorRecord kept = errorRecord;
-        (void)OsDeleteFile(temporary);
+        (void)DeleteCheckedFile(temporary);
         errorRecord = kept;
     }
     return s;

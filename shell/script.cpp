@@ -194,9 +194,11 @@ static Status FlushKey(Status status, const char* keyPath) {
    The order keeps every moment of the run one that the next run or the
    uninstaller can finish or undo, whenever the process is killed or the
    power fails:
-     1. the journal names the folders about to be created, which install.log
-        cannot do before its directory exists;
-     2. the folders are created;
+     1. the journal, in the registry where only administrators can write,
+        names the install directory and the folders about to be created,
+        which install.log cannot do before its directory exists;
+     2. the folders are created (after a failure the journal names only
+        those that this process made);
      3. install.log is replaced by the record of everything the run may
         write (RecordInstallRun), flushed;
      4. the files, each through its temporary file, made new and never
@@ -208,15 +210,22 @@ static Status FlushKey(Status status, const char* keyPath) {
         power before the flush only takes the run back to before them,
         which the next run finishes): the entry appears only once its
         uninstaller and the log it reads are on disk;
-     6. the journal goes. */
+     6. the journal goes: the run is complete. */
 static Status RunInstallSteps(const char* installPath) {
     ClearInstallRecord();
     char uninstallString[REGISTRY_VALUE_SIZE];
     Status status = CheckInstallPath(installPath);
     if (status == STATUS_SUCCESS) status = ComposeUninstallString(installPath, uninstallString, sizeof uninstallString);
     if (status == STATUS_SUCCESS) status = TakeUpEarlierRecord(installPath);
-    if (status == STATUS_SUCCESS) status = WriteDirectoryJournal(installPath);
-    if (status == STATUS_SUCCESS) status = CreateDirectoryChain(installPath, 1);
+    if (status == STATUS_SUCCESS) status = WriteSetupJournal(installPath, 1);
+    if (status == STATUS_SUCCESS) {
+        status = CreateDirectoryChain(installPath, 1);
+        if (status != STATUS_SUCCESS) {
+            ErrorRecord kept = errorRecord;
+            (void)WriteSetupJournal(installPath, 0);
+            errorRecord = kept;
+        }
+    }
     // From here the install directory is held, checked to be no link, so
     // that no link can take its place while the files are written.
     CheckedDirectory held;
@@ -231,7 +240,7 @@ static Status RunInstallSteps(const char* installPath) {
     status = WriteUninstallEntry(status, installPath, uninstallString);
     status = WriteEntryValue(status, INSTALL_LOCATION, installPath);
     status = FlushKey(status, LOCATION_KEY);
-    if (status == STATUS_SUCCESS) RemoveDirectoryJournal();
+    if (status == STATUS_SUCCESS) RemoveSetupJournal();
     return status;
 }
 

@@ -258,6 +258,34 @@ Status RemoveHeldDirectory(CheckedDirectory* directory, const char* path) {
     return s;
 }
 
+/* Holds the directory that the file path names (checked as HoldDirectory
+   checks it). A directory that is not there is said of the file, as
+   CreateFile says it. */
+static Status HoldDirectoryOf(const char* path, CheckedDirectory* directory) {
+    memset(directory, 0, sizeof *directory);
+    char directoryPath[PATH_SIZE];
+    CopyText(directoryPath, sizeof directoryPath, path);
+    char* name = (char*)FileNamePart(directoryPath);
+    if (name == directoryPath) return RecordErrorCode(ERROR_BAD_PATHNAME, "CreateFile", "%s", path);
+    *name = '\0';
+    Status s = HoldDirectory(directoryPath, directory);
+    if (s != STATUS_SUCCESS && (errorRecord.code == ERROR_FILE_NOT_FOUND || errorRecord.code == ERROR_PATH_NOT_FOUND))
+        return RecordErrorCode(ERROR_PATH_NOT_FOUND, "CreateFile", "%s", path);
+    return s;
+}
+
+// Removes the file right inside the held directory through a checked handle.
+static Status DeleteInHeldDirectory(const CheckedDirectory* directory, const char* path) {
+    HANDLE item = nullptr;
+    Status s = OpenInDirectory(directory, path, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               OPEN_EXISTING, &item);
+    if (s == STATUS_SUCCESS) {
+        s = RemoveThroughHandle(item, path, 0);
+        CloseHandle(item);
+    }
+    return s;
+}
+
 /* Creates a new file at the path for writing, others may read it, and only
    in the directory the path names: that directory is held and checked while
    the file is made, an earlier file of that name is removed through a
@@ -265,28 +293,24 @@ Status RemoveHeldDirectory(CheckedDirectory* directory, const char* path) {
    it is refused. The handle may delete the file too. */
 Status CreateCheckedFile(const char* path, HANDLE* file) {
     *file = nullptr;
-    char directoryPath[PATH_SIZE];
-    CopyText(directoryPath, sizeof directoryPath, path);
-    char* name = (char*)FileNamePart(directoryPath);
-    if (name == directoryPath) return RecordErrorCode(ERROR_BAD_PATHNAME, "CreateFile", "%s", path);
-    *name = '\0';
     CheckedDirectory directory;
-    Status s = HoldDirectory(directoryPath, &directory);
-    // A directory that is not there is said of the file, as CreateFile says it.
-    if (s != STATUS_SUCCESS && (errorRecord.code == ERROR_FILE_NOT_FOUND || errorRecord.code == ERROR_PATH_NOT_FOUND))
-        return RecordErrorCode(ERROR_PATH_NOT_FOUND, "CreateFile", "%s", path);
+    Status s = HoldDirectoryOf(path, &directory);
     if (s != STATUS_SUCCESS) return s;
-    HANDLE earlier = nullptr;
-    s = OpenInDirectory(&directory, path, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                        OPEN_EXISTING, &earlier);
-    if (s == STATUS_SUCCESS) {
-        s = RemoveThroughHandle(earlier, path, 0);
-        CloseHandle(earlier);
-    } else if (errorRecord.code == ERROR_FILE_NOT_FOUND) {
-        s = STATUS_SUCCESS;
-    }
+    s = DeleteInHeldDirectory(&directory, path);
+    if (s != STATUS_SUCCESS && errorRecord.code == ERROR_FILE_NOT_FOUND) s = STATUS_SUCCESS;
     if (s == STATUS_SUCCESS)
         s = OpenInDirectory(&directory, path, GENERIC_WRITE | DELETE, FILE_SHARE_READ, CREATE_NEW, file);
+    ReleaseDirectory(&directory);
+    return s;
+}
+
+/* Deletes the file at the path as CreateCheckedFile removes an earlier one:
+   through a handle opened in its held directory without following a link
+   and checked to be that directory's own entry, never by the path itself. */
+Status DeleteCheckedFile(const char* path) {
+    CheckedDirectory directory;
+    Status s = HoldDirectoryOf(path, &directory);
+    if (s == STATUS_SUCCESS) s = DeleteInHeldDirectory(&directory, path);
     ReleaseDirectory(&directory);
     return s;
 }

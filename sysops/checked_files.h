@@ -32,5 +32,6 @@ Status OpenInDirectory(const CheckedDirectory* directory, const char* path, DWOR
 Status RemoveThroughHandle(HANDLE item, const char* path, int isDirectory);
 Status RemoveHeldDirectory(CheckedDirectory* directory, const char* path);
 Status CreateCheckedFile(const char* path, HANDLE* file);
+Status DeleteCheckedFile(const char* path);
 
 #endif

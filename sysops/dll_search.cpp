@@ -16,11 +16,12 @@ using SetDllDirectoryFunction = BOOL(WINAPI*)(const char*);
 
 }  // namespace
 
-/* Both programs run with administrator rights from folders that the user's
+/* Both programs run with administrator rights in folders that the user's
    unelevated programs can write to: setup.exe from wherever it was
-   downloaded, the uninstaller's copy from the temporary directory. A DLL
-   put there under the name of a system DLL would be found first whenever
-   the program, or a system DLL on its behalf, loads a library by its name.
+   downloaded, the uninstaller's copy in the Windows Temp folder (its
+   current directory), where any account may make entries. A DLL put there
+   under the name of a system DLL would be found first whenever the
+   program, or a system DLL on its behalf, loads a library by its name.
    So the entry calls this before anything that could load a DLL.
 
    SetDefaultDllDirectories (Windows 8 on, Vista and 7 with update

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 #include <shlobj.h>
+#include <aclapi.h>
 
 #include "sysops/status.h"
 
@@ -43,6 +44,7 @@ Status OsRegCreateKeyEx(HKEY key, const char* subKey, DWORD reserved, char* keyC
 Status OsRegOpenKeyEx(HKEY key, const char* subKey, DWORD options, REGSAM access, HKEY* result);
 Status OsRegQueryValueEx(HKEY key, const char* valueName, DWORD* reserved, DWORD* type, BYTE* data, DWORD* size);
 Status OsRegFlushKey(HKEY key);
+Status OsRegDeleteValue(HKEY key, const char* valueName);
 
 //--- synchronisation; a wait's result (WAIT_OBJECT_0, WAIT_ABANDONED,
 //    WAIT_TIMEOUT) is an out parameter, only WAIT_FAILED a failure
@@ -52,6 +54,13 @@ Status OsCreateEvent(LPSECURITY_ATTRIBUTES security, BOOL manualReset, BOOL sign
 Status OsWaitForSingleObject(HANDLE handle, DWORD milliseconds, DWORD* result);
 Status OsWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL all, DWORD milliseconds, DWORD* result);
 Status OsSignalObjectAndWait(HANDLE signalled, HANDLE awaited, DWORD milliseconds, BOOL alertable, DWORD* result);
+
+//--- security; the descriptor made from its text is the caller's to free
+//    with LocalFree; the code of a query is the call's own result
+Status OsConvertStringSecurityDescriptor(const char* text, DWORD revision, PSECURITY_DESCRIPTOR* descriptor,
+                                         ULONG* size);
+Status OsGetSecurityInfo(HANDLE object, SE_OBJECT_TYPE type, SECURITY_INFORMATION information, PSID* owner,
+                         PSID* group, PACL* dacl, PACL* sacl, PSECURITY_DESCRIPTOR* descriptor);
 
 //--- resources of a module
 Status OsFindResource(HMODULE module, const char* name, const char* type, HRSRC* resource);

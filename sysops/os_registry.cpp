@@ -38,3 +38,9 @@ Status OsRegFlushKey(HKEY key) {
     if (code == ERROR_SUCCESS) return STATUS_SUCCESS;
     return RecordErrorCode(code, "RegFlushKey", nullptr);
 }
+
+Status OsRegDeleteValue(HKEY key, const char* valueName) {
+    LONG code = RegDeleteValueA(key, valueName);
+    if (code == ERROR_SUCCESS) return STATUS_SUCCESS;
+    return RecordErrorCode(code, "RegDeleteValue", "%s", valueName);
+}

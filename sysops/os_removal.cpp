@@ -3,12 +3,16 @@
 
 //--- files and directories
 
-
-
-
 Status OsCopyFile(const char* existing, const char* created, BOOL failIfExists) {
     if (CopyFileA(existing, created, failIfExists)) return STATUS_SUCCESS;
     return RecordLastError("CopyFile", "%s", created);
+}
+
+Status OsGetFileSecurity(const char* path, SECURITY_INFORMATION information, PSECURITY_DESCRIPTOR descriptor,
+                         DWORD capacity, DWORD* needed) {
+    *needed = 0;
+    if (GetFileSecurityA(path, information, descriptor, capacity, needed)) return STATUS_SUCCESS;
+    return RecordLastError("GetFileSecurity", "%s", path);
 }
 
 //--- path names
@@ -45,12 +49,6 @@ Status OsGetModuleFileName(HMODULE module, char* buffer, DWORD capacity, DWORD* 
 
 
 //--- registry
-
-Status OsRegDeleteValue(HKEY key, const char* valueName) {
-    LONG code = RegDeleteValueA(key, valueName);
-    if (code == ERROR_SUCCESS) return STATUS_SUCCESS;
-    return RecordErrorCode(code, "RegDeleteValue", "%s", valueName);
-}
 
 Status OsRegDeleteKey(HKEY key, const char* subKey) {
     LONG code = RegDeleteKeyA(key, subKey);

@@ -1,5 +1,5 @@
 // os_removal.h -- wrappers of the calls only the uninstaller needs: removing
-// directories, registry values and keys, reading a file, canonical paths,
+// registry keys, copying a file, who may change a folder, canonical paths,
 // its own location, a copy of itself in the temporary directory and the
 // process that waits for it. Same rules as os.h: one call each, its own
 // arguments in its own order, out parameters last. (They lie apart from
@@ -15,6 +15,10 @@
 
 //--- files and directories
 Status OsCopyFile(const char* existing, const char* created, BOOL failIfExists);
+// The size out is what the descriptor needs; a buffer too small is a
+// failure with code 122, as the call reports it.
+Status OsGetFileSecurity(const char* path, SECURITY_INFORMATION information, PSECURITY_DESCRIPTOR descriptor,
+                         DWORD capacity, DWORD* needed);
 
 //--- path names; the length out is the characters stored, terminator not
 //    counted; a buffer too small is a failure with code 122
@@ -23,7 +27,6 @@ Status OsGetLongPathName(const char* path, char* buffer, DWORD capacity, DWORD* 
 Status OsGetModuleFileName(HMODULE module, char* buffer, DWORD capacity, DWORD* length);
 
 //--- registry; the code is the call's own result
-Status OsRegDeleteValue(HKEY key, const char* valueName);
 Status OsRegDeleteKey(HKEY key, const char* subKey);
 Status OsRegQueryInfoKey(HKEY key, char* keyClass, DWORD* classSize, DWORD* reserved, DWORD* subKeys,
                          DWORD* subKeyMax, DWORD* classMax, DWORD* values, DWORD* valueNameMax, DWORD* valueMax,

@@ -15,10 +15,12 @@
 #include "sysops/listing.h"
 #include "sysops/os.h"
 #include "sysops/os_removal.h"
+#include "sysops/protection.h"
 #include "uninstall/confine.h"
 #include "sysops/run_lock.h"
 #include "uninstall/log_lines.h"
 #include "uninstall/report.h"
+#include "uninstall/restart_rule.h"
 #include "uninstall/undo.h"
 #include "uninstall/uninstall.h"
 
@@ -31,8 +33,7 @@ const char FINISH_ARGUMENT[] = "/finish";
 constexpr int DELETE_TRIES = 50;
 constexpr DWORD DELETE_PAUSE_MS = 100;
 
-// The copy's directory is named as GetTempFileName names its files: this
-// prefix, four hexadecimal digits and ".tmp".
+// The copy's directory: this prefix, eight hexadecimal digits and ".tmp".
 const char FINISHER_DIRECTORY_PREFIX[] = "Uni";
 constexpr UINT DIRECTORY_TRIES = 64;
 
@@ -41,20 +42,42 @@ constexpr DWORD COMPARE_STEP = 4096;
 
 Status (*finisherStartHook)(const char* copy, const char* directory);
 
-/* Makes a directory of this run's own in the temporary directory, into
-   `directory` (PATH_SIZE). Only a directory that this call creates will do:
-   one that is there already may have been prepared by somebody else, with
-   DLLs or a program of theirs in it, so the next name is tried. */
-static Status MakeOwnDirectory(const char* temp, char* directory) {
-    UINT start = (GetTickCount() ^ GetCurrentProcessId()) & 0xFFFF;
-    Status s = STATUS_SUCCESS;
+/* Where the copy's directory is made, into `base` (PATH_SIZE, with its
+   trailing backslash): the Temp folder of the Windows directory, in which
+   every account may make entries of its own but none may take away or
+   rename another's (so none can put a link in place of the copy's
+   directory once it is made, not even at the next start of Windows, when
+   its removal is carried out by path); where that folder is missing, the
+   temporary directory. The temporary directory of an administrator's
+   elevated run is that account's own, which its programs without
+   administrator rights may change as they like. */
+static Status FindCopyBase(char* base) {
+    UINT n = GetWindowsDirectoryA(base, PATH_SIZE);
+    int32_t kind = PATH_NONE;
+    if (n != 0 && n < PATH_SIZE && JoinPath(base, "Temp\\") == STATUS_SUCCESS) ProbePath(base, &kind);
+    if (kind == PATH_DIRECTORY) return STATUS_SUCCESS;
+    DWORD length = 0;
+    return OsGetTempPath(PATH_SIZE, base, &length);
+}
+
+/* Makes a directory of this run's own in `base`, into `directory`
+   (PATH_SIZE), with a DACL that admits the Administrators group and SYSTEM
+   alone, passed on to everything in it: nobody else can put anything into
+   it, change what is there or take it away. Only a directory that this call
+   creates will do: one that is there already may have been prepared by
+   somebody else, with DLLs or a program of theirs in it, so the next name
+   is tried. */
+static Status MakeOwnDirectory(const char* base, char* directory) {
+    SECURITY_ATTRIBUTES* attributes = nullptr;
+    Status s = AdminOnlyAttributes(PROTECTED_DIRECTORY, &attributes);
+    if (s != STATUS_SUCCESS) return s;
+    uint32_t start = GetTickCount() ^ (GetCurrentProcessId() << 16) ^ (uint32_t)(uintptr_t)directory;
     for (UINT i = 0; i < DIRECTORY_TRIES; i++) {
-        UINT unique = (start + i) & 0xFFFF;
-        if (unique == 0) unique = 1;  // 0 would make GetTempFileName create a file of that name
-        UINT used = 0;
-        s = OsGetTempFileName(temp, FINISHER_DIRECTORY_PREFIX, unique, directory, &used);
-        if (s != STATUS_SUCCESS) return s;
-        s = OsCreateDirectory(directory, nullptr);
+        uint32_t unique = (start + i * 0x9E3779B9u) | 0x10000000u;  // always eight digits
+        if (FormatText(directory, PATH_SIZE, "%s%s%X.tmp", base, FINISHER_DIRECTORY_PREFIX, unique) >=
+            (size_t)PATH_SIZE - 1)
+            return RecordErrorCode(ERROR_FILENAME_EXCED_RANGE, "Create Directory", "%s", base);
+        s = OsCreateDirectory(directory, attributes);
         if (s == STATUS_SUCCESS || errorRecord.code != ERROR_ALREADY_EXISTS) return s;
     }
     return s;
@@ -156,11 +179,11 @@ Status CheckCopiedProgram(HANDLE held, const char* copy) {
    this process holds until then; <report> is a mapping with the report so
    far, which the copy completes and shows. <levels> asks it to remove that
    many directories too: 1 the program's directory, 2 also the folder above
-   it, and so on, each only when it is empty. The copy runs in the temporary
-   directory, so that it does not hold the install directory as its current
-   one. Returns once the copy has taken over the lock, or has ended without
+   it, and so on, each only when it is empty. The copy runs in the folder
+   that holds its own directory, so that it does not hold the install
+   directory as its current one. Returns once the copy has taken over the lock, or has ended without
    taking it (a failure). */
-static Status StartCopy(const char* copy, const char* program, int levels, const char* temp,
+static Status StartCopy(const char* copy, const char* program, int levels, const char* base,
                         const UninstallReport* report, DWORD* copyId) {
     SECURITY_ATTRIBUTES inherited;
     memset(&inherited, 0, sizeof inherited);
@@ -190,7 +213,7 @@ static Status StartCopy(const char* copy, const char* program, int levels, const
     PROCESS_INFORMATION info;
     memset(&info, 0, sizeof info);
     if (s == STATUS_SUCCESS)
-        s = OsCreateProcess(copy, commandLine, nullptr, nullptr, TRUE, 0, nullptr, temp, &startup, &info);
+        s = OsCreateProcess(copy, commandLine, nullptr, nullptr, TRUE, 0, nullptr, base, &startup, &info);
     if (s == STATUS_SUCCESS) {
         CloseHandle(info.hThread);
         *copyId = info.dwProcessId;
@@ -207,30 +230,43 @@ static Status StartCopy(const char* copy, const char* program, int levels, const
     return s;
 }
 
+// Deletes a file right inside the held directory through a checked handle.
+static Status DeleteInDirectory(const CheckedDirectory* directory, const char* path) {
+    HANDLE item = nullptr;
+    Status s = OpenInDirectory(directory, path, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               OPEN_EXISTING, &item);
+    if (s == STATUS_SUCCESS) {
+        s = RemoveThroughHandle(item, path, 0);
+        CloseHandle(item);
+    }
+    return s;
+}
+
 /* Writes this program's bytes, as read at start-up, into a new directory of
-   its own in the temporary directory, and starts the copy. The uninstaller
-   runs with administrator rights, and the temporary directory belongs to
-   the user, whose other programs may write there: they must not get to
-   change, replace or move the copy before it starts, nor to send its bytes
-   elsewhere. So the directory is checked to be no link and held open
-   without delete sharing from its creation on (it cannot be renamed); the
-   copy is created new in it without following a link, checked to be that
-   directory's own entry, and from its writing on held open for reading
-   only, sharing reading only (nobody may open it for writing, rename it or
-   delete it); then it is checked against the bytes read, and started.
-   Holding it for writing would stop CreateProcess as well. A DLL dropped
-   into the directory meanwhile is not loaded: the copy restricts its DLL
-   search at entry like any start of this program. */
+   its own (FindCopyBase, MakeOwnDirectory), and starts the copy. The
+   uninstaller runs with administrator rights, and other programs may make
+   entries beside that directory: they must not get to change, replace or
+   move the copy before it starts, nor to send its bytes elsewhere. So the
+   directory admits administrators alone, is checked to be no link and held
+   open without delete sharing from its creation on (it cannot be renamed);
+   the copy is created new in it without following a link, checked to be
+   that directory's own entry, and from its writing on held open for
+   reading only, sharing reading only (nobody may open it for writing,
+   rename it or delete it); then it is checked against the bytes read, and
+   started. Holding it for writing would stop CreateProcess as well. A DLL
+   dropped into the directory meanwhile is not loaded: the copy restricts
+   its DLL search at entry like any start of this program. A copy that
+   never ran is deleted again, and its directory, through the held
+   directory. */
 Status StartFinisher(const char* program, int levels, const UninstallReport* report, DWORD* copyId) {
     *copyId = 0;
     if (!programImageHandle || programImageSize == 0)
         return RecordErrorText(0, "The uninstaller did not keep its own file open: %s", program);
-    char temp[PATH_SIZE];
-    DWORD length = 0;
-    Status s = OsGetTempPath(sizeof temp, temp, &length);
+    char base[PATH_SIZE];
+    Status s = FindCopyBase(base);
     if (s != STATUS_SUCCESS) return s;
     char directory[PATH_SIZE];
-    s = MakeOwnDirectory(temp, directory);
+    s = MakeOwnDirectory(base, directory);
     if (s != STATUS_SUCCESS) return s;
     CheckedDirectory heldDirectory;
     s = HoldDirectory(directory, &heldDirectory);
@@ -246,27 +282,19 @@ Status StartFinisher(const char* program, int levels, const UninstallReport* rep
         s = OpenInDirectory(&heldDirectory, copy, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, &held);
     if (s == STATUS_SUCCESS) s = CheckCopiedProgram(held, copy);
     if (s == STATUS_SUCCESS && finisherStartHook) s = finisherStartHook(copy, directory);
-    if (s == STATUS_SUCCESS) s = StartCopy(copy, program, levels, temp, report, copyId);
+    if (s == STATUS_SUCCESS) s = StartCopy(copy, program, levels, base, report, copyId);
     s = CloseFileKeepingStatus(held, s);
-    // A copy that never ran is ours to delete, with its directory; their
-    // failure to go is not worth more than the failure already in hand.
-    if (s != STATUS_SUCCESS) DeleteFileA(copy);
+    // Their failure to go is not worth more than the failure already in
+    // hand.
+    if (s != STATUS_SUCCESS && heldDirectory.handle) {
+        ErrorRecord kept = errorRecord;
+        (void)DeleteInDirectory(&heldDirectory, copy);
+        (void)RemoveHeldDirectory(&heldDirectory, directory);
+        errorRecord = kept;
+    }
     ReleaseDirectory(&heldDirectory);
-    if (s != STATUS_SUCCESS) RemoveDirectoryA(directory);
     // The program's own file is let go only now that the copy runs.
     ReleaseProgramImage();
-    return s;
-}
-
-// Deletes a file right inside the held directory through a checked handle.
-static Status DeleteInDirectory(const CheckedDirectory* directory, const char* path) {
-    HANDLE item = nullptr;
-    Status s = OpenInDirectory(directory, path, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                               OPEN_EXISTING, &item);
-    if (s == STATUS_SUCCESS) {
-        s = RemoveThroughHandle(item, path, 0);
-        CloseHandle(item);
-    }
     return s;
 }
 
@@ -281,44 +309,75 @@ static Status DeleteProgram(const CheckedDirectory* directory, const char* progr
     return s;
 }
 
-/* The copy lies in a directory of its own in the temporary directory; it
-   asks the system to delete it and then that directory at the next start
-   (MOVEFILE_DELAY_UNTIL_REBOOT, which needs the administrator rights the
-   uninstaller runs with). The system works through such requests in the
-   order they were made, so the directory is empty by the time its turn
-   comes. Anywhere else it is not a copy we made, and it is left alone. */
-static void DeleteSelfLater() {
+/* This copy's own directory, into `ownDirectory` (PATH_SIZE, without its
+   trailing backslash), and this program in it, into `program` (PATH_SIZE):
+   only a directory of the copy's name right inside the folder that
+   FindCopyBase gives is one that StartFinisher made. */
+static bool FindOwnDirectory(char* ownDirectory, char* program) {
     char module[PATH_SIZE];
-    char temp[PATH_SIZE];
-    char canonicalTemp[PATH_SIZE];
+    char base[PATH_SIZE];
+    char canonicalBase[PATH_SIZE];
     char directory[PATH_SIZE];
-    char ownDirectory[PATH_SIZE];
-    char resolved[PATH_SIZE];
     DWORD length = 0;
-    if (OsGetModuleFileName(nullptr, module, sizeof module, &length) != STATUS_SUCCESS) return;
-    if (OsGetTempPath(sizeof temp, temp, &length) != STATUS_SUCCESS) return;
-    if (CanonicalDirectory(temp, canonicalTemp) != STATUS_SUCCESS) return;
+    if (OsGetModuleFileName(nullptr, module, sizeof module, &length) != STATUS_SUCCESS) return false;
+    if (FindCopyBase(base) != STATUS_SUCCESS) return false;
+    if (CanonicalDirectory(base, canonicalBase) != STATUS_SUCCESS) return false;
     CopyText(directory, sizeof directory, module);
     *(char*)FileNamePart(directory) = '\0';
     size_t n = strlen(directory);
     if (n > 0 && directory[n - 1] == '\\') directory[n - 1] = '\0';
-    if (!ResolveInDirectory(directory, canonicalTemp, ownDirectory)) return;
+    if (!ResolveInDirectory(directory, canonicalBase, ownDirectory)) return false;
     char prefix[sizeof FINISHER_DIRECTORY_PREFIX];
     CopyText(prefix, sizeof prefix, FileNamePart(ownDirectory));  // cut to the prefix's length
-    if (!SameTextIgnoringAsciiCase(prefix, FINISHER_DIRECTORY_PREFIX)) return;
+    if (!SameTextIgnoringAsciiCase(prefix, FINISHER_DIRECTORY_PREFIX)) return false;
     CopyText(directory, sizeof directory, ownDirectory);
-    if (!AppendTextWhole(directory, sizeof directory, "\\")) return;
-    if (!ResolveInDirectory(module, directory, resolved)) return;
-    if (OsMoveFileEx(resolved, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != STATUS_SUCCESS) return;
+    if (!AppendTextWhole(directory, sizeof directory, "\\")) return false;
+    return ResolveInDirectory(module, directory, program);
+}
+
+/* A running program cannot delete its own file: the copy asks the system to
+   delete it and then its directory at the next start
+   (MOVEFILE_DELAY_UNTIL_REBOOT, which needs the administrator rights the
+   uninstaller runs with). Nobody but the administrators can change that
+   directory or what is in it, nor take it away from its folder and put a
+   link in its place. The system works through such requests in the order
+   they were made, so the directory is empty by the time its turn comes.
+   Anywhere else it is not a copy we made, and it is left alone. */
+static void DeleteSelfLater() {
+    char ownDirectory[PATH_SIZE];
+    char program[PATH_SIZE];
+    if (!FindOwnDirectory(ownDirectory, program)) return;
+    if (OsMoveFileEx(program, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != STATUS_SUCCESS) return;
     OsMoveFileEx(ownDirectory, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
 }
 
-// Asks the system to remove the item when Windows next starts, and says so.
-// Requests are carried out in the order they were made, so a directory
-// asked for after the files in it is empty by its turn.
+// The copy's directory asked for once more, after what was left in it later.
+static void DeleteOwnDirectoryLater() {
+    char ownDirectory[PATH_SIZE];
+    char program[PATH_SIZE];
+    if (FindOwnDirectory(ownDirectory, program)) (void)OsMoveFileEx(ownDirectory, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+}
+
+// Whether an item of the install location that cannot go now may be left
+// for Windows to remove at its next start: only where no account without
+// administrator rights can change the folders on its path (RunFinisher
+// sets it from OthersCanChangePath before it removes anything).
+static bool installRestartAllowed;
+
+/* Asks the system to remove the item when Windows next starts, and says so.
+   Requests are carried out in the order they were made, so a directory
+   asked for after the files in it is empty by its turn. Where others could
+   put a link on its path meanwhile, nothing is asked for: the item is named
+   as kept, for the user to delete. */
 static void RemoveAtRestart(const char* item, const char* why) {
-    char text[PATH_SIZE + 160];
-    if (OsMoveFileEx(item, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) == STATUS_SUCCESS) {
+    char text[PATH_SIZE + 320];
+    if (!installRestartAllowed) {
+        FormatText(text, sizeof text,
+                   "%s; delete it once it is free (accounts without administrator rights can change the folders "
+                   "on its path, so it is not left for Windows to remove at its next start)",
+                   why);
+        ReportKept(item, text);
+    } else if (OsMoveFileEx(item, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) == STATUS_SUCCESS) {
         FormatText(text, sizeof text, "%s; it will be removed when Windows restarts", why);
         ReportKept(item, text);
     } else {
@@ -337,13 +396,14 @@ static bool IsHeld(int32_t code) {
    it; the directory itself staying is named, a folder above it is shared
    with what else is in it and is no problem. A folder that another program
    holds (its current directory, say) is removed at the next start, with the
-   folders above it that were to go. With `later` set everything is asked
-   for at the next start: the program in it could not be deleted now. Each
-   is opened without following a link and checked before it goes (the
-   directory itself is the one `held` holds, which must still be the same
-   directory), and removed through that handle; a link is named and ends
-   the walk. Never a root, neither a drive's nor a share's: only what lies
-   below a root that RootLength knows. */
+   folders above it that were to go (where RemoveAtRestart may ask for
+   that). With `later` set everything is asked for at the next start: the
+   program in it could not be deleted now. Each is opened without following
+   a link and checked before it goes (the directory itself is the one
+   `held` holds, which must still be the same directory), and removed
+   through that handle; a link is named and ends the walk. Never a root,
+   neither a drive's nor a share's: only what lies below a root that
+   RootLength knows. */
 static void RemoveDirectories(char* directory, int32_t levels, bool later, CheckedDirectory* held) {
     size_t root = RootLength(directory);
     for (int32_t i = 0; i < levels; i++) {
@@ -362,7 +422,7 @@ static void RemoveDirectories(char* directory, int32_t levels, bool later, Check
         if (later) {
             ReleaseDirectory(&folder);
             if (i == 0) RemoveAtRestart(directory, "its uninstaller is in use");
-            else (void)OsMoveFileEx(directory, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+            else if (installRestartAllowed) (void)OsMoveFileEx(directory, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
         } else if (s == STATUS_SUCCESS && RemoveHeldDirectory(&folder, directory) == STATUS_SUCCESS) {
             ReportRemoved(REPORT_FOLDER, directory, nullptr);
         } else if (errorRecord.code == LINK_CODE) {
@@ -465,39 +525,18 @@ static bool IsOnlyTheInstallation(const char* outer, const char* rest) {
     return HoldsExactly(folder, files, 2);
 }
 
-// Asks for the tree that `rest` names below `root` to be removed at the
-// next start, files first, then the folders innermost first.
-static void RemoveTreeAtRestart(const char* root, const char* rest) {
-    char path[PATH_SIZE];
-    for (const char* name : {UNINSTALLER_NAME, INSTALL_LOG_NAME}) {
-        CopyText(path, sizeof path, root);
-        if (AppendTextWhole(path, sizeof path, rest) && AppendTextWhole(path, sizeof path, name))
-            (void)OsMoveFileEx(path, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
-    }
-    CopyText(path, sizeof path, root);
-    if (!AppendTextWhole(path, sizeof path, rest)) return;
-    for (;;) {
-        size_t n = strlen(path);
-        if (n > 0 && path[n - 1] == '\\') path[--n] = '\0';
-        if (n <= strlen(root)) break;
-        (void)OsMoveFileEx(path, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
-        *(char*)FileNamePart(path) = '\0';
-    }
-    (void)OsMoveFileEx(root, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
-}
-
 /* The program, its log and the folders that go with them (`levels` of
    them, the program's directory first) leave the install location in one
    step, so that no moment shows a part of them, whenever this copy is
    killed: the outermost of the folders is renamed into this copy's own
-   directory in the temporary directory, and what it holds is deleted from
-   there (RunFinisher has asked for the moved tree at the next start, so
-   that a kill after the rename leaves nothing for good). Only a tree that holds
-   exactly the installation's chain with the program and its log is moved,
-   checked before and after the rename (a tree that another program changed
-   in between goes back); a temporary directory on another volume, or a
-   folder that cannot be renamed now, leaves the work to the removal one by
-   one. Returns whether the tree was taken. */
+   directory, and what it holds is deleted from there; what cannot go now
+   (a file that another program holds) is asked for at the next start,
+   within that directory, which nobody but the administrators can change.
+   Only a tree that holds exactly the installation's chain with the program
+   and its log is moved, checked before and after the rename (a tree that
+   another program changed in between goes back); a copy's directory on
+   another volume, or a folder that cannot be renamed now, leaves the work
+   to the removal one by one. Returns whether the tree was taken. */
 // Where the tree goes: `outer`, the outermost folder to remove (without its
 // backslash); `rest`, the part of the program's directory below it; `gone`,
 // its name in this copy's own directory. False when there is no such tree.
@@ -522,6 +561,19 @@ static bool FindWholeTree(const char* program, int32_t levels, WholeTree* tree) 
     *(char*)FileNamePart(tree->gone) = '\0';
     if (!AppendTextWhole(tree->gone, sizeof tree->gone, "gone")) return false;
     return strlen(tree->gone) + strlen(tree->rest) + sizeof INSTALL_LOG_NAME + sizeof UNINSTALLER_NAME <= PATH_SIZE - 1;
+}
+
+/* An item of the moved tree that could not go now: asked for at the next
+   start, within this copy's own directory, and named where it was, with
+   where it is now. */
+static void LeaveMovedForRestart(const char* original, const char* moved, const char* why) {
+    char text[2 * PATH_SIZE + 160];
+    if (OsMoveFileEx(moved, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) == STATUS_SUCCESS) {
+        FormatText(text, sizeof text, "%s; it was moved to %s and will be removed when Windows restarts", why, moved);
+        ReportKept(original, text);
+    } else {
+        ReportFailure(original);
+    }
 }
 
 static bool TakeAwayWhole(const char* program, int32_t levels) {
@@ -551,36 +603,69 @@ static bool TakeAwayWhole(const char* program, int32_t levels) {
     }
     // Removed from there through checked handles, as anywhere: the moved
     // tree was checked to hold no link, and each folder is held and
-    // checked again before it goes.
+    // checked again before it goes. Each removal is checked: a file that
+    // another program holds open may stay after it (its deletion waits for
+    // that program), or refuse it.
     char path[PATH_SIZE];
     CopyText(path, sizeof path, gone);
     AppendTextWhole(path, sizeof path, rest);
+    bool left = false;
     static CheckedDirectory moved;
-    if (HoldDirectory(path, &moved) == STATUS_SUCCESS) {
-        for (const char* name : {UNINSTALLER_NAME, INSTALL_LOG_NAME}) {
-            char file[PATH_SIZE];
-            CopyText(file, sizeof file, path);
-            AppendTextWhole(file, sizeof file, name);
-            (void)DeleteInDirectory(&moved, file);
+    Status heldStatus = HoldDirectory(path, &moved);
+    for (const char* name : {UNINSTALLER_NAME, INSTALL_LOG_NAME}) {
+        char file[PATH_SIZE];
+        char original[PATH_SIZE];
+        CopyText(file, sizeof file, path);
+        AppendTextWhole(file, sizeof file, name);
+        CopyText(original, sizeof original, directory);
+        AppendTextWhole(original, sizeof original, name);
+        Status s = heldStatus == STATUS_SUCCESS ? DeleteInDirectory(&moved, file) : heldStatus;
+        int32_t kind = PATH_NONE;
+        if (s == STATUS_SUCCESS) ProbePath(file, &kind);
+        if (s == STATUS_SUCCESS && kind == PATH_NONE) {
+            ReportRemoved(REPORT_FILE, original, nullptr);
+        } else {
+            LeaveMovedForRestart(original, file, "it is in use by another program");
+            left = true;
         }
-        ReleaseDirectory(&moved);
     }
-    for (;;) {
+    ReleaseDirectory(&moved);
+    // Then the folders, innermost first: the program's directory (level 0)
+    // and those above it, as the report names them where they were.
+    for (int32_t level = 0;; level++) {
         size_t n = strlen(path);
         if (n > 0 && path[n - 1] == '\\') path[--n] = '\0';
         if (n < strlen(gone)) break;
-        if (HoldDirectory(path, &moved) == STATUS_SUCCESS) (void)RemoveHeldDirectory(&moved, path);
-        ReleaseDirectory(&moved);
+        char original[PATH_SIZE];
+        if (!FolderAbove(directory, level, original)) CopyText(original, sizeof original, path);
+        bool removed = false;
+        if (!left) {
+            removed = HoldDirectory(path, &moved) == STATUS_SUCCESS &&
+                      RemoveHeldDirectory(&moved, path) == STATUS_SUCCESS;
+            ReleaseDirectory(&moved);
+        }
+        if (removed) {
+            ReportRemoved(REPORT_FOLDER, original, nullptr);
+        } else {
+            LeaveMovedForRestart(original, path, left ? "what it holds is in use by another program"
+                                                      : "it is in use by another program");
+            left = true;
+        }
         *(char*)FileNamePart(path) = '\0';
     }
-    // Gone from where they were, which is what the report says.
-    ReportRemoved(REPORT_FILE, program, nullptr);
-    CopyText(path, sizeof path, directory);
-    AppendTextWhole(path, sizeof path, INSTALL_LOG_NAME);
-    ReportRemoved(REPORT_FILE, path, nullptr);
-    for (int32_t i = 0; i < levels; i++)
-        if (FolderAbove(directory, i, path)) ReportRemoved(REPORT_FOLDER, path, nullptr);
+    // The copy's own directory goes after what was left in it.
+    if (left) DeleteOwnDirectoryLater();
     return true;
+}
+
+// A file whose deletion has been asked for, as the uninstaller reports its
+// own: one that another program holds open (sharing deletion) stays
+// visible until that program closes it.
+static void ReportRemovedFile(const char* path) {
+    int32_t kind = PATH_NONE;
+    ProbePath(path, &kind);
+    ReportRemoved(REPORT_FILE, path,
+                  kind == PATH_NONE ? nullptr : " (once the program that holds it open closes it)");
 }
 
 /* The finisher: "<process> <ready> <report> <levels> "<program>"" after
@@ -590,11 +675,14 @@ static bool TakeAwayWhole(const char* program, int32_t levels) {
    beside it, then, when asked, the directory and the folders above it that
    the uninstaller counted, each only when it is empty. The log goes only
    after the program: until then the two can finish the uninstallation
-   together. What cannot go now is asked for at the next start. Then it shows
-   the final message, the uninstaller's report with what it did itself, and
-   ends with the code that says whether everything is gone. A handle it
-   cannot wait on means it cannot know that the program has ended, and it
-   deletes nothing. */
+   together. What cannot go now is asked for at the next start where nobody
+   but the administrators can change its path, and named for the user to
+   delete elsewhere. Then it shows the final message, the uninstaller's
+   report with what it did itself, and ends with the code that says whether
+   everything is gone. A handle it cannot wait on means it cannot know that
+   the program has ended, and it deletes nothing; nor does it without the
+   lock, which another program that waited for it may have taken first (the
+   wait ends after RUN_LOCK_HANDOVER_MS). */
 int RunFinisher(const char* arguments) {
     char program[PATH_SIZE];
     int found = 0;
@@ -613,9 +701,9 @@ int RunFinisher(const char* arguments) {
     }
     HANDLE ready = (HANDLE)(uintptr_t)readyValue;
     TakeReport((HANDLE)(uintptr_t)reportValue);
-    // Without the lock (it could not be opened) the work is still this
-    // copy's: the uninstaller must not wait for it for ever.
-    if (WaitForRunLock(ready) != STATUS_SUCCESS) SetEvent(ready);
+    // The uninstaller goes on once `ready` is set, whatever the outcome.
+    Status locked = WaitForRunLock(ready, RUN_LOCK_HANDOVER_MS);
+    ErrorRecord lockFailure = errorRecord;
     CloseHandle(ready);
     DWORD result = 0;
     HANDLE process = (HANDLE)(uintptr_t)processValue;
@@ -624,13 +712,16 @@ int RunFinisher(const char* arguments) {
         return EXIT_INCOMPLETE;
     }
     CloseHandle(process);
-    // Before anything is moved: the tree that may come into this copy's
-    // directory, then the copy and its directory, are asked for at the next
-    // start, so that a kill at any moment from here leaves nothing there for
-    // good. The system removes in the order asked.
-    static WholeTree tree;
-    if (FindWholeTree(program, levels, &tree)) RemoveTreeAtRestart(tree.gone, tree.rest);
+    // The copy itself goes at the next start, whatever happens from here.
     DeleteSelfLater();
+    // Without the lock a setup could be writing into the same folder: the
+    // program and its log stay, to finish the work with later.
+    if (locked != STATUS_SUCCESS) {
+        errorRecord = lockFailure;
+        ReportFailure(program);
+        ShowFinalMessage(program);
+        return EXIT_INCOMPLETE;
+    }
 
     // The directory is opened and checked again here: the uninstaller's
     // hold ended with it. A link in its place, or above it, is named and
@@ -638,6 +729,7 @@ int RunFinisher(const char* arguments) {
     char log[PATH_SIZE];
     CopyText(log, sizeof log, program);
     *(char*)FileNamePart(log) = '\0';
+    installRestartAllowed = !OthersCanChangePath(log);
     CheckedDirectory held;
     bool later = false;
     Status heldStatus = HoldDirectory(log, &held);
@@ -658,9 +750,9 @@ int RunFinisher(const char* arguments) {
         ReportFailure(program);
         levels = 0;
     } else if (DeleteProgram(&held, program) == STATUS_SUCCESS) {
-        ReportRemoved(REPORT_FILE, program, nullptr);
+        ReportRemovedFile(program);
         if (DeleteInDirectory(&held, log) == STATUS_SUCCESS) {
-            ReportRemoved(REPORT_FILE, log, nullptr);
+            ReportRemovedFile(log);
         } else if (IsHeld(errorRecord.code)) {
             RemoveAtRestart(log, "it is in use by another program");
             later = true;

@@ -1,6 +1,6 @@
 // finish.h -- removing the uninstaller itself: a copy in a directory of its
-// own in the temporary directory waits for the uninstaller to end, then
-// deletes it
+// own, which only administrators can change, waits for the uninstaller to
+// end, then deletes it
 #ifndef UNINSTALL_FINISH_H
 #define UNINSTALL_FINISH_H
 

@@ -5,6 +5,6 @@
 #include "uninstall/uninstall.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-    RestrictDllSearch();  // first: the copy in the temporary directory is this program too
+    RestrictDllSearch();  // first: the uninstaller's copy is this program too
     return RunUninstall(GetCommandLineA());
 }

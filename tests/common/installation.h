@@ -28,9 +28,19 @@ struct ExpectedInstall {
 };
 
 // Neither the install location nor the uninstall entry is in the registry.
+// The entry's key may hold the journal of a setup run that did not complete,
+// and nothing else: the journal names that run until a run completes.
 inline bool NoInstallationRecorded() {
-    return !RegistryKeyExists(HKEY_LOCAL_MACHINE, LOCATION_SUBKEY) &&
-           !RegistryKeyExists(HKEY_LOCAL_MACHINE, UNINSTALL_SUBKEY);
+    if (RegistryKeyExists(HKEY_LOCAL_MACHINE, LOCATION_SUBKEY)) return false;
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, UNINSTALL_SUBKEY, 0, KEY_READ, &key) != ERROR_SUCCESS) return true;
+    DWORD subKeys = 1;
+    DWORD values = 2;
+    LONG read = RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, &values, nullptr, nullptr,
+                                 nullptr, nullptr);
+    RegCloseKey(key);
+    return read == ERROR_SUCCESS && subKeys == 0 && values == 1 &&
+           RegistryValueExists(HKEY_LOCAL_MACHINE, UNINSTALL_SUBKEY, SETUP_JOURNAL_VALUE);
 }
 
 // Deletes both keys; true when neither is left.

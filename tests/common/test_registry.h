@@ -1,5 +1,6 @@
 // test_registry.h -- the test machine's registry as the tests see them:
-// reading values, whether keys and values exist, deleting a key's tree
+// reading values, whether keys and values exist, deleting a key's tree,
+// what is to be deleted at the next start of the system
 #ifndef TESTS_COMMON_TEST_REGISTRY_H
 #define TESTS_COMMON_TEST_REGISTRY_H
 
@@ -7,6 +8,7 @@
 #include <stdint.h>
 
 #include <string>
+#include <vector>
 
 // A REG_SZ value; valueName "" for the key's unnamed value.
 inline bool ReadRegistryText(HKEY root, const std::string& key, const std::string& valueName, std::string* text) {
@@ -71,6 +73,39 @@ inline bool DeleteRegistryKey(HKEY root, const std::string& key) {
         RegDeleteKeyA(root, key.c_str());
     }
     return !RegistryKeyExists(root, key);
+}
+
+// What is to be deleted at the next start of the system, in order: the
+// sources of PendingFileRenameOperations whose target is empty, without the
+// \??\ that marks a path in the system's own form. The value is a list
+// of pairs of texts, source and target, each with its terminator; an empty
+// target is an empty text, so it is read by its size, not up to the first
+// empty text.
+inline std::vector<std::string> PendingDeletions() {
+    std::vector<std::string> deletions;
+    HKEY session;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Control\\Session Manager", 0, KEY_READ,
+                      &session) != ERROR_SUCCESS)
+        return deletions;
+    DWORD size = 0;
+    LONG read = RegQueryValueExA(session, "PendingFileRenameOperations", nullptr, nullptr, nullptr, &size);
+    std::vector<char> pending(size + 2, '\0');
+    if (read == ERROR_SUCCESS)
+        read = RegQueryValueExA(session, "PendingFileRenameOperations", nullptr, nullptr, (BYTE*)pending.data(), &size);
+    RegCloseKey(session);
+    if (read != ERROR_SUCCESS) return deletions;
+    std::vector<std::string> texts;
+    for (size_t at = 0; at < size;) {
+        texts.push_back(pending.data() + at);
+        at += texts.back().size() + 1;
+    }
+    for (size_t i = 0; i + 1 < texts.size(); i += 2) {
+        if (!texts[i + 1].empty()) continue;
+        std::string source = texts[i];
+        if (source.compare(0, 4, "\\??\\") == 0) source.erase(0, 4);
+        deletions.push_back(source);
+    }
+    return deletions;
 }
 
 #endif

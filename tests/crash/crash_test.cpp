@@ -12,8 +12,9 @@
 //     is left;
 //   - the next run (setup.exe, or the uninstaller again) finishes with exit
 //     code 0, and a final uninstall leaves nothing: no maker's folder, no
-//     maker's key, no uninstall entry, no Set????.tmp, no journal in the
-//     temporary directory and no uninstaller still running.
+//     maker's key, no uninstall entry, no Set????.tmp, no journal (in the
+//     registry, nor a file where it once lay, in the temporary directory)
+//     and no uninstaller still running.
 // Three sweeps: a first install, a reinstall over an earlier installation
 // (the crash build carries another French.dic, so that old and new can be
 // told apart) and an uninstall (the crash build of Uninstall.exe copied over
@@ -57,7 +58,8 @@ const std::string UNINSTALLER = DIR + "\\" UNINSTALLER_NAME;
 const std::string LOG = DIR + "\\" INSTALL_LOG_NAME;
 const std::string FIRST_COMMAND = "\"" + UNINSTALLER + "\" \"" + LOG + "\"";
 const char RUNNING_TEXT[] = "Another setup or uninstall of Tamberlyn's Dizedudeviro is running.";
-const char JOURNAL_NAME[] = "DizedudeviroSetup.log";
+// Where the journal once lay, by path: nothing may write it now.
+const char OLD_JOURNAL_NAME[] = "DizedudeviroSetup.log";
 
 constexpr DWORD CRASH_EXIT_CODE = 77;
 // One program's run, from its start until it and every copy it started have
@@ -319,16 +321,21 @@ std::string Leftovers() {
     }
     if (RegistryKeyExists(HKEY_LOCAL_MACHINE, MAKER_SUBKEY)) add("maker's key");
     if (RegistryKeyExists(HKEY_LOCAL_MACHINE, UNINSTALL_SUBKEY)) add("uninstall entry");
-    if (FileExists(TempPath() + JOURNAL_NAME)) add(std::string("%TEMP%\\") + JOURNAL_NAME);
+    if (RegistryValueExists(HKEY_LOCAL_MACHINE, UNINSTALL_SUBKEY, SETUP_JOURNAL_VALUE)) add("setup journal");
+    if (FileExists(TempPath() + OLD_JOURNAL_NAME)) add(std::string("%TEMP%\\") + OLD_JOURNAL_NAME);
     if (!Uninstallers().empty()) add("an uninstaller still running");
     return left;
 }
 
-// The copies of the uninstaller that earlier runs left in the temporary
-// directory for deletion at the next start of the system, which never comes
-// under the test; the ones no longer running are removed here.
+// The copies of the uninstaller that earlier runs left in the Windows
+// directory's Temp folder for deletion at the next start of the system,
+// which never comes under the test; the ones no longer running are removed
+// here.
 void RemoveFinishedCopies() {
-    std::string temp = TempPath();
+    char windows[MAX_PATH];
+    UINT n = GetWindowsDirectoryA(windows, sizeof windows);
+    if (n == 0 || n >= sizeof windows) return;
+    std::string temp = std::string(windows) + "\\Temp\\";
     WIN32_FIND_DATAA found;
     HANDLE search = FindFirstFileA((temp + "Uni*.tmp").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return;
@@ -345,7 +352,7 @@ void Clean() {
     RemoveTree(MAKER_FOLDER);
     DeleteRegistryKey(HKEY_LOCAL_MACHINE, UNINSTALL_SUBKEY);
     DeleteRegistryKey(HKEY_LOCAL_MACHINE, MAKER_SUBKEY);
-    DeleteFileA((TempPath() + JOURNAL_NAME).c_str());
+    DeleteFileA((TempPath() + OLD_JOURNAL_NAME).c_str());
     RemoveFinishedCopies();
 }
 

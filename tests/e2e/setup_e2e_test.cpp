@@ -378,7 +378,12 @@ protected:
         if (!error) return nullptr;
         EXPECT_EQ(ReadControlText(error, ID_ERROR_TEXT),
                   SystemMessage(ERROR_PATH_NOT_FOUND) + "(Create Directory) (3) (" + path + ")");
-        EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, UNINSTALL_SUBKEY));
+        EXPECT_TRUE(NoInstallationRecorded());
+        // The journal names the run until one completes, and, the folder
+        // not made, no folder.
+        std::string journal;
+        EXPECT_TRUE(ReadRegistryText(HKEY_LOCAL_MACHINE, UNINSTALL_SUBKEY, SETUP_JOURNAL_VALUE, &journal));
+        EXPECT_EQ(journal, "dir:" + path + "\r\n");
         return error;
     }
 };

@@ -45,10 +45,11 @@ inline DWORD WaitForExitOfOpened(HANDLE opened) {
 
 // Starts the command line, calls atQuestion (when given) while the question
 // is shown, answers it, and with Yes goes through the files-in-use boxes to
-// the final message, reads and closes it, and waits for the exit codes.
+// the final message (each box waited for up to boxWaitMs), reads and closes
+// it, and waits for the exit codes.
 inline UninstallRun RunUninstaller(const std::string& commandLine, int answer,
                                    const InUseHandler& onInUse = nullptr,
-                                   const std::function<void()>& atQuestion = nullptr) {
+                                   const std::function<void()>& atQuestion = nullptr, DWORD boxWaitMs = WAIT_MS) {
     UninstallRun run;
     Process process;
     run.started = StartProcess(commandLine, &process);
@@ -60,7 +61,7 @@ inline UninstallRun RunUninstaller(const std::string& commandLine, int answer,
         if (atQuestion) atQuestion();
         AnswerMessageBox(box, answer);
         if (answer == IDYES) {
-            box = WaitForMessageBoxTitled("Uninstall");
+            box = WaitForMessageBoxTitled("Uninstall", boxWaitMs);
             while (box && MessageBoxText(box).find("then click Retry") != std::string::npos) {
                 std::string text = MessageBoxText(box);
                 run.inUse.push_back(text);
@@ -70,7 +71,7 @@ inline UninstallRun RunUninstaller(const std::string& commandLine, int answer,
                 } else {
                     AnswerMessageBox(box, onInUse(text));
                 }
-                box = WaitForMessageBoxTitled("Uninstall");
+                box = WaitForMessageBoxTitled("Uninstall", boxWaitMs);
             }
             if (box) {
                 DWORD id = WindowProcessId(box);

@@ -1,6 +1,6 @@
 // Tests of the install record on disk: install.log replaced whole, what a
 // new run takes up from an earlier log and from the journal of a run that
-// was killed, and the journal itself.
+// did not complete, and the journal itself.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -12,6 +12,7 @@
 #include "shell/install_log.h"
 #include "sysops/install_record.h"
 #include "tests/common/test_files.h"
+#include "tests/common/test_registry.h"
 
 namespace {
 
@@ -22,10 +23,38 @@ std::string ReadAll(const std::string& path) {
     return ReadWholeFile(path, &text) ? text : "<missing>";
 }
 
-std::string JournalPath() {
+// Where the journal once lay, by path, in the temporary directory.
+std::string OldJournalPath() {
     char temp[MAX_PATH];
     GetTempPathA(sizeof temp, temp);
-    return std::string(temp) + SETUP_JOURNAL_NAME;
+    return std::string(temp) + "DizedudeviroSetup.log";
+}
+
+std::string Journal() {
+    std::string text;
+    return ReadRegistryText(HKEY_LOCAL_MACHINE, UNINSTALL_SUBKEY, SETUP_JOURNAL_VALUE, &text) ? text : "<none>";
+}
+
+void PlantJournal(const std::string& text) {
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, UNINSTALL_SUBKEY, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                              nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExA(key, SETUP_JOURNAL_VALUE, 0, REG_SZ, (const BYTE*)text.c_str(), (DWORD)text.size() + 1);
+    RegCloseKey(key);
+}
+
+// The journal goes, and the entry's key with it when the journal made it.
+void ForgetJournal() {
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, UNINSTALL_SUBKEY, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return;
+    RegDeleteValueA(key, SETUP_JOURNAL_VALUE);
+    DWORD values = 1;
+    DWORD subKeys = 1;
+    RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, &values, nullptr, nullptr, nullptr,
+                     nullptr);
+    RegCloseKey(key);
+    if (values == 0 && subKeys == 0) RegDeleteKeyA(HKEY_LOCAL_MACHINE, UNINSTALL_SUBKEY);
 }
 
 std::vector<std::string> CreatedLines() {
@@ -47,14 +76,16 @@ protected:
     void SetUp() override {
         RemoveTree(DIR);
         CreateDirectoryA(DIR.c_str(), nullptr);
-        DeleteFileA(JournalPath().c_str());
+        DeleteFileA(OldJournalPath().c_str());
+        ForgetJournal();
         ClearInstallRecord();
         ClearCreated();
     }
     void TearDown() override {
         ClearInstallRecord();
         ClearCreated();
-        DeleteFileA(JournalPath().c_str());
+        DeleteFileA(OldJournalPath().c_str());
+        ForgetJournal();
         RemoveTree(DIR);
     }
 };
@@ -115,67 +146,94 @@ TEST_F(InstallLog, FailuresAreTheGroupsFailuresAndKeepTheEarlierLog) {
     EXPECT_FALSE(FileExists(DIR + "\\" INSTALL_LOG_TEMP_NAME));
 }
 
-// From an earlier install.log only what the uninstaller would accept is
-// taken up: the install directory and folders above it (by their text,
-// below the root), and the maker's key.
-TEST_F(InstallLog, TakesUpTheEarlierLogsFoldersAndKey) {
+// From an earlier install.log and from the journal only the install path's
+// own folders are taken up, known by what they are and named as the install
+// path names them, whatever the line's spelling; and the maker's key from
+// the log alone. Nothing is removed.
+TEST_F(InstallLog, TakesUpOnlyTheInstallPathsOwnFolders) {
     const std::string path = DIR + "\\Tamberlyn\\Dizedudeviro";
     ASSERT_TRUE(CreateDirectoryA((DIR + "\\Tamberlyn").c_str(), nullptr));
     ASSERT_TRUE(CreateDirectoryA(path.c_str(), nullptr));
-    const std::string earlier = "key:HKLM\\Software\\Tamberlyn\\Dizedudeviro\\\r\n"
-                                "newkey:" MAKER_KEY "\r\n"
-                                "newkey:HKLM\\Software\\Other\r\n"
-                                "newdir:" + path + "\r\n"
-                                "newdir:" + DIR + "\\TAMBERLYN\r\n"
-                                "newdir:" + DIR + "\\Tamber\r\n"
-                                "newdir:" + DIR + "\\Elsewhere\r\n"
-                                "newdir:" + path + "\\Below\r\n"
-                                "newdir:C:\\\r\n"
-                                "newdir:C:\r\n"
-                                "newdir:" + DIR + "\\\r\n"
-                                "newdir:" + DIR + std::string("\0x\r\n", 4) +
-                                "dir:" + path + "\r\n";
-    ASSERT_TRUE(WriteWholeFile(path + "\\install.log", earlier));
-    ASSERT_EQ(TakeUpEarlierRecord(path.c_str()), STATUS_SUCCESS) << errorRecord.text;
-    EXPECT_EQ(CreatedLines(), (std::vector<std::string>{"newkey:" MAKER_KEY, "newdir:" + path,
-                                                        "newdir:" + DIR + "\\TAMBERLYN"}));
+    ASSERT_TRUE(CreateDirectoryA((DIR + "\\Elsewhere").c_str(), nullptr));
+    const std::string others = "newdir:" + DIR + "\\Elsewhere\r\n"  // empty, and somebody else's
+                               "newdir:" + DIR + "\\Tamber\r\n"     // not there
+                               "newdir:" + path + "\\Below\r\n"
+                               "newdir:C:\\\r\n"                    // a root
+                               "newdir:C:\r\n"                       // not a full path
+                               "newdir:uninst-log\r\n"
+                               "newdir:" + DIR + std::string("\0x\r\n", 4);
+    struct Case {
+        const char* what;
+        bool inLog;  // else in the journal
+        std::string lines;
+        std::vector<std::string> created;
+    };
+    const Case cases[] = {
+        {"install.log", true,
+         "key:HKLM\\Software\\Tamberlyn\\Dizedudeviro\\\r\nnewkey:" MAKER_KEY "\r\nnewkey:HKLM\\Software\\Other\r\n"
+         "newdir:" + path + "\r\nnewdir:" + DIR + "\\TAMBERLYN\\.\r\n" + others + "dir:" + path + "\r\n",
+         {"newkey:" MAKER_KEY, "newdir:" + path, "newdir:" + DIR + "\\Tamberlyn"}},
+        {"the journal", false,
+         "dir:" + path + "\r\nnewkey:" MAKER_KEY "\r\nnewdir:" + DIR + "\\tamberlyn\\DIZEDUDEVIRO\\\r\nnewdir:" + DIR +
+             "\\Tamberlyn\\..\r\n" + others,
+         {"newdir:" + path, "newdir:" + DIR}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearCreated();
+        DeleteFileA((path + "\\install.log").c_str());
+        ForgetJournal();
+        if (c.inLog) {
+            ASSERT_TRUE(WriteWholeFile(path + "\\install.log", c.lines));
+        } else {
+            PlantJournal(c.lines);
+        }
+        ASSERT_EQ(TakeUpEarlierRecord(path.c_str()), STATUS_SUCCESS) << errorRecord.text;
+        EXPECT_EQ(CreatedLines(), c.created);
+        EXPECT_TRUE(FileExists(DIR + "\\Elsewhere"));
+    }
 
     // Nothing there is no failure, and takes up nothing.
     ClearCreated();
+    ForgetJournal();
     ASSERT_EQ(TakeUpEarlierRecord((DIR + "\\none").c_str()), STATUS_SUCCESS);
     EXPECT_TRUE(CreatedLines().empty());
 }
 
-// The journal names the folders of the path that are not there yet,
-// innermost first; nothing to create writes none. A later run takes its
-// folders up when they are on its own path, and removes the empty ones of a
-// path elsewhere.
-TEST_F(InstallLog, TheJournalNamesTheFoldersAboutToBeCreated) {
+// The journal, in the registry, names the run's directory and the folders of
+// the path that are not there yet, innermost first, then those this process
+// made before; after a failure to create them, only the latter. A later run
+// takes up those that exist when they are on its own path, and leaves those
+// of a path elsewhere alone. The file where the journal once lay, in the
+// temporary directory, is neither written, read nor removed.
+TEST_F(InstallLog, TheJournalNamesTheRunAndTheFoldersAboutToBeCreated) {
     const std::string path = DIR + "\\a\\b\\c";
-    ASSERT_EQ(WriteDirectoryJournal(DIR.c_str()), STATUS_SUCCESS);
-    EXPECT_FALSE(FileExists(JournalPath()));
-    ASSERT_EQ(WriteDirectoryJournal(path.c_str()), STATUS_SUCCESS);
-    EXPECT_EQ(ReadAll(JournalPath()),
-              "newdir:" + path + "\r\nnewdir:" + DIR + "\\a\\b\r\nnewdir:" + DIR + "\\a\r\n");
+    const std::string planted = "newdir:" + DIR + "\\a\r\n";
+    ASSERT_TRUE(WriteWholeFile(OldJournalPath(), planted));
+    ASSERT_EQ(WriteSetupJournal(DIR.c_str(), 1), STATUS_SUCCESS);
+    EXPECT_EQ(Journal(), "dir:" + DIR + "\r\n");
+    ASSERT_EQ(WriteSetupJournal(path.c_str(), 1), STATUS_SUCCESS);
+    EXPECT_EQ(Journal(), "dir:" + path + "\r\nnewdir:" + path + "\r\nnewdir:" + DIR + "\\a\\b\r\nnewdir:" + DIR +
+                             "\\a\r\n");
 
     // The run was killed after making two of them; the next run goes to the
-    // same path.
+    // same path, and notes those two.
     ASSERT_TRUE(CreateDirectoryA((DIR + "\\a").c_str(), nullptr));
     ASSERT_TRUE(CreateDirectoryA((DIR + "\\a\\b").c_str(), nullptr));
     ASSERT_EQ(TakeUpEarlierRecord(path.c_str()), STATUS_SUCCESS);
-    EXPECT_EQ(CreatedLines(), (std::vector<std::string>{"newdir:" + path, "newdir:" + DIR + "\\a\\b",
-                                                        "newdir:" + DIR + "\\a"}));
+    EXPECT_EQ(CreatedLines(), (std::vector<std::string>{"newdir:" + DIR + "\\a\\b", "newdir:" + DIR + "\\a"}));
+    ASSERT_EQ(WriteSetupJournal(path.c_str(), 0), STATUS_SUCCESS);
+    EXPECT_EQ(Journal(), "dir:" + path + "\r\nnewdir:" + DIR + "\\a\r\nnewdir:" + DIR + "\\a\\b\r\n");
 
-    // Or elsewhere: the empty folders go, one that holds a file stays.
+    // Or elsewhere: the folders stay, and none is taken up.
     ClearCreated();
-    ASSERT_TRUE(WriteWholeFile(DIR + "\\keep.txt", "mine"));
     ASSERT_EQ(TakeUpEarlierRecord((DIR + "\\other").c_str()), STATUS_SUCCESS);
     EXPECT_TRUE(CreatedLines().empty());
-    EXPECT_FALSE(FileExists(DIR + "\\a"));
-    EXPECT_TRUE(FileExists(DIR + "\\keep.txt"));
+    EXPECT_TRUE(FileExists(DIR + "\\a\\b"));
 
-    RemoveDirectoryJournal();
-    EXPECT_FALSE(FileExists(JournalPath()));
+    RemoveSetupJournal();
+    EXPECT_EQ(Journal(), "<none>");
+    EXPECT_EQ(ReadAll(OldJournalPath()), planted);
 }
 
 }  // namespace

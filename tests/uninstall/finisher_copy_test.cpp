@@ -1,11 +1,13 @@
 // finisher_copy_test.cpp -- the copy that finishes an uninstallation, at the
 // moment between its writing and its start: it lies in a new directory of
-// its own in the temporary directory, and another process can neither open
+// its own, for administrators alone, and another process can neither open
 // it for writing, nor rename it, nor delete it, nor rename its directory.
 // The moment is held by the hook that StartFinisher calls just before it
 // starts the copy; the copy is then started as usual and waits for this
 // test's process to end.
 #include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
 
 #include <gtest/gtest.h>
 
@@ -62,6 +64,23 @@ Status TamperWithCopy(const char* copy, const char* directory) {
     return STATUS_SUCCESS;
 }
 
+// The DACL of the file or directory, in the system's text form.
+std::string DaclText(const std::string& path) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetNamedSecurityInfoA(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, nullptr,
+                              nullptr, &descriptor) != ERROR_SUCCESS)
+        return "<none>";
+    char* text = nullptr;
+    std::string dacl = "<none>";
+    if (ConvertSecurityDescriptorToStringSecurityDescriptorA(descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION,
+                                                             &text, nullptr)) {
+        dacl = text;
+        LocalFree(text);
+    }
+    LocalFree(descriptor);
+    return dacl;
+}
+
 std::string LongPath(const std::string& path) {
     char buffer[MAX_PATH];
     DWORD n = GetLongPathNameA(path.c_str(), buffer, sizeof buffer);
@@ -90,17 +109,24 @@ TEST(FinisherCopy, CannotBeChangedMovedOrDeletedBeforeItStarts) {
     for (const Attempt& a : attempts) EXPECT_EQ(a.code, (DWORD)ERROR_SHARING_VIOLATION) << a.what;
     ASSERT_EQ(s, STATUS_SUCCESS) << errorRecord.text;
 
-    // A directory of its own, right in the temporary directory, holding the
-    // copy and nothing else.
-    char temp[MAX_PATH];
-    GetTempPathA(sizeof temp, temp);
+    // A directory of its own, right in the Windows directory's Temp folder,
+    // holding the copy and nothing else.
+    char windows[MAX_PATH];
+    GetWindowsDirectoryA(windows, sizeof windows);
     std::string directory = LongPath(seenDirectory);
     size_t slash = directory.find_last_of('\\');
     ASSERT_NE(slash, std::string::npos) << directory;
-    EXPECT_EQ(directory.substr(0, slash + 1), LongPath(temp));
+    EXPECT_EQ(directory.substr(0, slash + 1), LongPath(std::string(windows) + "\\Temp\\"));
     EXPECT_EQ(directory.substr(slash + 1, 3), "Uni") << directory;
     EXPECT_EQ(seenCopy, seenDirectory + "\\Uninstall.exe");
     EXPECT_EQ(seenEntries, std::vector<std::string>{"Uninstall.exe"});
+    // Made with a DACL for the Administrators group and SYSTEM alone. Wine
+    // keeps no DACL of a file, only the Unix mode that it makes from one,
+    // and reports the file's owner and SYSTEM from it: what shows is that
+    // the entry that gives everybody else reading, which the folder around
+    // it has, is not there.
+    EXPECT_NE(DaclText(directory.substr(0, slash)).find(";;;WD)"), std::string::npos);
+    EXPECT_EQ(DaclText(directory).find(";;;WD)"), std::string::npos) << DaclText(directory);
 
     // It was started: the running copy is there still. It waits for this
     // process to end, and would then show its message; it is ended here.

@@ -1,8 +1,12 @@
-// reparse_e2e_test.cpp -- Uninstall.exe under Wine against what a user
-// without its rights can put in its way: its own file replaced while it
-// asks, its directory swapped for a link while it asks and after it has read
-// its log, a link in place of an installed file, an installation at a
-// share's root; and the installer's temporary files against links.
+// reparse_e2e_test.cpp -- Uninstall.exe and setup.exe under Wine against
+// what a user without their rights can put in their way: the uninstaller's
+// own file replaced while it asks, its directory swapped for a link while it
+// asks and after it has read its log, a link in place of an installed file,
+// an installation at a share's root, a user's own install folder held while
+// it is removed and swapped for a link before Windows starts again, files
+// held after the copy has taken the tree away; the installer's temporary
+// files against links, a journal planted where the installer once kept it
+// and that place swapped for a link while setup runs.
 //
 // Unix symbolic links stand in for junctions. Measured under Debian 12's
 // Wine 8: a link to a directory has FILE_ATTRIBUTE_REPARSE_POINT by its path
@@ -17,12 +21,16 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "product/product.h"
+#include "shell/ids.h"
 #include "sysops/checked_files.h"
 #include "tests/e2e/driver.h"
+#include "tests/e2e/pages.h"
 #include "tests/e2e/uninstaller_run.h"
 
 namespace {
@@ -34,6 +42,8 @@ const std::string OUTSIDE = ROOT + "\\outside";  // somebody else's folder, whic
 const std::string SHARE = "\\\\reparse\\share";
 const std::string MARKER = PLANTED_MARKER;
 const std::string VICTIM = "the victim's";
+// Where the journal once lay, in the temporary directory.
+const char OLD_JOURNAL_NAME[] = "DizedudeviroSetup.log";
 
 bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
@@ -129,10 +139,13 @@ using e2e::UninstallRun;
 
 // The uninstaller of the directory, with Yes to its question and atQuestion
 // done while it is shown.
+// The copy tries a file in use again for 5 s before it gives up on it.
+constexpr DWORD FINAL_MESSAGE_WAIT_MS = 30000;
+
 UninstallRun RunUninstaller(const std::string& dir, const std::function<void()>& atQuestion,
                             const e2e::InUseHandler& onInUse = nullptr) {
     UninstallRun run = e2e::RunUninstaller("\"" + dir + "\\Uninstall.exe\" \"" + dir + "\\install.log\"", IDYES,
-                                           onInUse, atQuestion);
+                                           onInUse, atQuestion, FINAL_MESSAGE_WAIT_MS);
     if (!run.started) ADD_FAILURE() << "the uninstaller of " << dir << " did not start";
     if (run.question.empty()) ADD_FAILURE() << "no question";
     return run;
@@ -307,6 +320,257 @@ TEST_F(Reparse, TheInstallersFilesAreNeverWrittenThroughALink) {
     ExpectOutsideUntouched();
     EXPECT_NE(CreateCheckedFile((DIR + "\\Set0002.tmp").c_str(), &file), STATUS_SUCCESS);
     EXPECT_FALSE(e2e::FileExists(OUTSIDE + "\\Set0002.tmp"));
+}
+
+//--- files the copy cannot remove now, and removals at the next start
+
+// A program running from the file, suspended before its first instruction:
+// its image is mapped, so the file cannot be deleted, and it holds no handle
+// that would stop the uninstaller's own checks. Ended by EndProcess.
+bool RunSuspended(const std::string& program, e2e::Process* process) {
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info = {};
+    std::string commandLine = "\"" + program + "\"";
+    if (!CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr,
+                        &startup, &info))
+        return false;
+    CloseHandle(info.hThread);
+    process->handle = info.hProcess;
+    process->id = info.dwProcessId;
+    return true;
+}
+
+size_t PendingBelow(const std::string& path) {
+    size_t count = 0;
+    for (const std::string& pending : PendingDeletions())
+        if (pending.compare(0, path.size(), path) == 0) count++;
+    return count;
+}
+
+// Windows starting again: Wine's wineboot carries out the removals asked
+// for at the next start (following links on the way).
+void Restart() {
+    e2e::Process boot;
+    ASSERT_TRUE(e2e::StartProcess("wineboot.exe -r", &boot));
+    DWORD code = 99;
+    EXPECT_TRUE(e2e::WaitForExit(boot, 60000, &code));
+    e2e::EndProcess(&boot);
+}
+
+// The user's own install folder (Wine reports every folder as the user's),
+// which holds a file of theirs, with the uninstaller held as a running
+// program's image: it cannot go now, nor its log after it. Nothing is left
+// for the next start, where the user could have put a link in the
+// folder's place by then; the message names them for the user to delete,
+// and Windows starting again after that swap deletes nothing anywhere.
+TEST_F(Reparse, NothingInAUsersFolderIsLeftForTheNextStart) {
+    ASSERT_NO_FATAL_FAILURE(InstallByHand(DIR));
+    ASSERT_TRUE(WriteWholeFile(DIR + "\\notes.txt", "mes notes"));
+    ASSERT_NO_FATAL_FAILURE(MakeOutside());
+    ASSERT_TRUE(WriteWholeFile(OUTSIDE + "\\Uninstall.exe", VICTIM));
+    size_t before = PendingBelow(DIR);
+    e2e::Process image;
+    ASSERT_TRUE(RunSuspended(DIR + "\\Uninstall.exe", &image));
+    UninstallRun run = RunUninstaller(DIR, nullptr);
+    e2e::EndProcess(&image);
+    EXPECT_TRUE(run.byCopy) << run.message;
+    EXPECT_EQ(run.exitCode, 2u) << run.message;
+    EXPECT_TRUE(Contains(run.message, "Kept " + DIR + "\\Uninstall.exe: it is in use by another program; delete it "
+                                      "once it is free (accounts without administrator rights"))
+        << run.message;
+    EXPECT_EQ(PendingBelow(DIR), before) << "a removal below " << DIR << " is left for the next start";
+
+    ASSERT_NO_FATAL_FAILURE(MoveAside(DIR, MOVED));
+    ASSERT_NO_FATAL_FAILURE(MakeLink(OUTSIDE, DIR));
+    ASSERT_NO_FATAL_FAILURE(Restart());
+    std::string bytes;
+    EXPECT_TRUE(e2e::ReadWholeFile(OUTSIDE + "\\Uninstall.exe", &bytes));
+    EXPECT_EQ(bytes, VICTIM);
+    ExpectOutsideUntouched();
+}
+
+// Taken away in one rename, the tree keeps what another program holds: the
+// uninstaller as a running program's image (it cannot be deleted) and the
+// log held open with deletion shared (it stays until that program closes
+// it). Each is named as kept until Windows restarts, where it now lies, in
+// the copy's own directory, which is what the next start removes; the exit
+// code says the removal is not complete.
+TEST_F(Reparse, FilesHeldAfterTheTreeWasTakenAwayStayUntilTheNextStart) {
+    ASSERT_NO_FATAL_FAILURE(InstallByHand(DIR));
+    e2e::Process image;
+    ASSERT_TRUE(RunSuspended(DIR + "\\Uninstall.exe", &image));
+    const DWORD all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    HANDLE log = CreateFileA((DIR + "\\install.log").c_str(), GENERIC_READ, all, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(log, INVALID_HANDLE_VALUE);
+    UninstallRun run = RunUninstaller(DIR, nullptr);
+    std::vector<std::string> pending = PendingDeletions();
+    CloseHandle(log);
+    e2e::EndProcess(&image);
+    EXPECT_TRUE(run.byCopy) << run.message;
+    EXPECT_EQ(run.exitCode, 2u) << run.message;
+    EXPECT_FALSE(Contains(run.message, "has been removed")) << run.message;
+    EXPECT_FALSE(e2e::FileExists(DIR)) << "the tree was not taken away";
+    for (const char* name : {"Uninstall.exe", "install.log"}) {
+        SCOPED_TRACE(name);
+        std::string kept = "Kept " + DIR + "\\" + name + ": it is in use by another program; it was moved to ";
+        size_t at = run.message.find(kept);
+        ASSERT_NE(at, std::string::npos) << run.message;
+        size_t end = run.message.find(" and will be removed when Windows restarts", at);
+        ASSERT_NE(end, std::string::npos) << run.message;
+        std::string moved = run.message.substr(at + kept.size(), end - at - kept.size());
+        EXPECT_NE(moved.find("\\gone\\"), std::string::npos) << moved;
+        EXPECT_NE(std::find(pending.begin(), pending.end(), moved), pending.end()) << moved << " is not asked for";
+    }
+    EXPECT_TRUE(Contains(run.message, "Kept " + DIR + ": what it holds is in use by another program")) << run.message;
+}
+
+//--- setup.exe, driven page by page
+
+struct SetupRun {
+    bool finished = false;  // OK pressed on the Finish page
+    DWORD exitCode = 99;
+    std::string error;      // the error page's text, when one came
+};
+
+// setup.exe with %TEMP% and %TMP% at `temp`, into `dir`: Welcome, Licence,
+// the directory typed on the Directory page, Ready, then the Finish page.
+// With atError, the first attempt must end on the error page: atError is
+// called there, and Retry pressed.
+SetupRun RunSetup(const std::string& dir, const std::string& temp, const std::function<void()>& atError = nullptr) {
+    SetupRun run;
+    char tempWas[MAX_PATH] = "";
+    char tmpWas[MAX_PATH] = "";
+    GetEnvironmentVariableA("TEMP", tempWas, sizeof tempWas);
+    GetEnvironmentVariableA("TMP", tmpWas, sizeof tmpWas);
+    SetEnvironmentVariableA("TEMP", temp.c_str());
+    SetEnvironmentVariableA("TMP", temp.c_str());
+    e2e::Process setup;
+    bool started = e2e::StartProcess("\"" + WindowsPathOf(SETUP_EXE) + "\"", &setup);
+    SetEnvironmentVariableA("TEMP", tempWas);
+    SetEnvironmentVariableA("TMP", tmpWas);
+    if (!started) {
+        ADD_FAILURE() << "setup.exe did not start";
+        return run;
+    }
+    HWND main = e2e::WaitForTopWindow(setup.id, "Install", nullptr);
+    auto press = [&](int pageControl, int button) {
+        HWND page = main ? e2e::WaitForChildWith(main, "Install", pageControl) : nullptr;
+        bool pressed = page && e2e::ClickButton(page, button) && e2e::WaitForGone(page);
+        if (!pressed) ADD_FAILURE() << "no page with control " << pageControl;
+        return pressed;
+    };
+    bool going = press(e2e::WELCOME, IDOK) && press(e2e::LICENCE, ID_LICENCE_AGREE);
+    if (going) {
+        HWND page = e2e::WaitForChildWith(main, "Install", ID_DIRECTORY_PATH);
+        going = page && e2e::SetControlText(page, ID_DIRECTORY_PATH, dir) && press(ID_DIRECTORY_PATH, IDOK);
+    }
+    going = going && press(e2e::READY, IDOK);
+    if (going && atError) {
+        HWND error = e2e::WaitForTopWindow(setup.id, "Install", e2e::ERROR_CAPTION, 30000);
+        going = error != nullptr;
+        if (!going) ADD_FAILURE() << "no error page";
+        if (going) {
+            run.error = e2e::ReadControlText(error, ID_ERROR_TEXT);
+            atError();
+            going = e2e::ClickButton(error, IDOK) && e2e::WaitForGone(error);
+        }
+    }
+    if (going) {
+        HWND finish = e2e::WaitForChildWith(main, "Install", e2e::FINISH, 30000);
+        run.finished = finish && e2e::ClickButton(finish, IDOK);
+    }
+    if (!e2e::WaitForExit(setup, e2e::WAIT_MS, &run.exitCode)) run.exitCode = 99;
+    e2e::EndProcess(&setup);
+    return run;
+}
+
+// The registry of an installation goes with the files.
+class SetupRuns : public Reparse {
+protected:
+    void SetUp() override {
+        Reparse::SetUp();
+        ForgetKeys();
+    }
+    void TearDown() override {
+        ForgetKeys();
+        Reparse::TearDown();
+    }
+    static void ForgetKeys() {
+        e2e::DeleteRegistryKey(HKEY_LOCAL_MACHINE, UNINSTALL_SUBKEY);
+        e2e::DeleteRegistryKey(HKEY_LOCAL_MACHINE, MAKER_SUBKEY);
+    }
+};
+
+// A journal planted where the installer once kept it, in the temporary
+// directory, that names an empty folder elsewhere, a root, a link to
+// another folder, and a folder of the install path that was there before
+// (as it is spelt and in another spelling): setup neither reads nor
+// removes it, leaves every one of them alone, and records none of them as
+// made by the installation, so the uninstaller keeps the folder that was
+// there before.
+TEST_F(SetupRuns, AJournalPlantedInTheTemporaryDirectoryIsIgnored) {
+    const std::string temp = ROOT + "\\temp";
+    const std::string maker = ROOT + "\\Maker";
+    const std::string dir = maker + "\\Dict";
+    const std::string empty = OUTSIDE + "\\Empty";
+    const std::string linked = OUTSIDE + "\\Linked";
+    for (const std::string& folder : {ROOT, temp, maker, OUTSIDE, empty, linked})
+        ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr)) << folder;
+    ASSERT_NO_FATAL_FAILURE(MakeLink(linked, ROOT + "\\alias"));
+    const std::string planted = "newdir:" + empty + "\r\nnewdir:C:\\\r\nnewdir:C:\r\nnewdir:" + ROOT +
+                                "\\alias\r\nnewdir:" + ROOT + "\\MAKER\\.\r\nnewdir:" + maker + "\r\n";
+    ASSERT_TRUE(WriteWholeFile(temp + "\\" + OLD_JOURNAL_NAME, planted));
+
+    SetupRun setup = RunSetup(dir, temp);
+    EXPECT_TRUE(setup.finished);
+    EXPECT_EQ(setup.exitCode, 0u);
+    std::string bytes;
+    EXPECT_TRUE(e2e::ReadWholeFile(temp + "\\" + OLD_JOURNAL_NAME, &bytes));
+    EXPECT_EQ(bytes, planted);
+    EXPECT_TRUE(e2e::FileExists(empty));
+    EXPECT_TRUE(e2e::FileExists(linked));
+    EXPECT_TRUE(EntryExists(ROOT + "\\alias"));
+    std::string log;
+    ASSERT_TRUE(e2e::ReadWholeFile(dir + "\\install.log", &log));
+    EXPECT_TRUE(Contains(log, "newdir:" + dir + "\r\n")) << log;
+    EXPECT_FALSE(Contains(log, "newdir:" + maker + "\r\n")) << log;
+
+    UninstallRun run = RunUninstaller(dir, nullptr);
+    EXPECT_EQ(run.exitCode, 0u) << run.message;
+    EXPECT_TRUE(e2e::WaitUntil([&] { return !e2e::FileExists(dir); }));
+    Sleep(500);  // the copy has had its chance at the folder above
+    EXPECT_TRUE(e2e::FileExists(maker));
+}
+
+// The temporary directory swapped for a link to another folder while setup
+// shows an error (the maker's key made volatile, so that the install
+// location cannot be written), then Retry: the run completes, and nothing
+// in that other folder is touched, its file of the journal's old name
+// included.
+TEST_F(SetupRuns, TheTemporaryDirectorySwitchedForALinkDuringARunLeadsNowhere) {
+    const std::string temp = ROOT + "\\temp";
+    const std::string dir = ROOT + "\\new\\Dict";
+    for (const std::string& folder : {ROOT, temp, OUTSIDE}) ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    ASSERT_TRUE(WriteWholeFile(OUTSIDE + "\\" + OLD_JOURNAL_NAME, VICTIM));
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, MAKER_SUBKEY, 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS,
+                              nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+
+    SetupRun setup = RunSetup(dir, temp, [&] {
+        MoveAside(temp, ROOT + "\\temp-moved");
+        MakeLink(OUTSIDE, temp);
+        e2e::DeleteRegistryKey(HKEY_LOCAL_MACHINE, MAKER_SUBKEY);
+    });
+    EXPECT_TRUE(Contains(setup.error, "(1021)")) << "failed elsewhere: " << setup.error;
+    EXPECT_TRUE(setup.finished);
+    EXPECT_EQ(setup.exitCode, 0u);
+    std::string bytes;
+    EXPECT_TRUE(e2e::ReadWholeFile(OUTSIDE + "\\" + OLD_JOURNAL_NAME, &bytes)) << "the other folder's file is gone";
+    EXPECT_EQ(bytes, VICTIM);
+    EXPECT_TRUE(e2e::FileExists(dir + "\\French.dic"));
 }
 
 }  // namespace

@@ -161,37 +161,13 @@ protected:
     }
 };
 
-// What is to be deleted at the next start of the system, in order: the
-// sources of PendingFileRenameOperations whose target is empty, without the
-// \??\ that marks a path in the system's own form. The value is a list
-// of pairs of texts, source and target, each with its terminator; an empty
-// target is an empty text, so it is read by its size, not up to the first
-// empty text.
-std::vector<std::string> PendingDeletions() {
-    std::vector<std::string> deletions;
-    HKEY session;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Control\\Session Manager", 0, KEY_READ,
-                      &session) != ERROR_SUCCESS)
-        return deletions;
-    DWORD size = 0;
-    LONG read = RegQueryValueExA(session, "PendingFileRenameOperations", nullptr, nullptr, nullptr, &size);
-    std::vector<char> pending(size + 2, '\0');
-    if (read == ERROR_SUCCESS)
-        read = RegQueryValueExA(session, "PendingFileRenameOperations", nullptr, nullptr, (BYTE*)pending.data(), &size);
-    RegCloseKey(session);
-    if (read != ERROR_SUCCESS) return deletions;
-    std::vector<std::string> texts;
-    for (size_t at = 0; at < size;) {
-        texts.push_back(pending.data() + at);
-        at += texts.back().size() + 1;
-    }
-    for (size_t i = 0; i + 1 < texts.size(); i += 2) {
-        if (!texts[i + 1].empty()) continue;
-        std::string source = texts[i];
-        if (source.compare(0, 4, "\\??\\") == 0) source.erase(0, 4);
-        deletions.push_back(source);
-    }
-    return deletions;
+// How many of the removals at the next start name the path or lie below
+// it. The value keeps those of earlier runs of the tests in this prefix.
+size_t PendingBelow(const std::string& path) {
+    size_t count = 0;
+    for (const std::string& pending : PendingDeletions())
+        if (pending.compare(0, path.size(), path) == 0) count++;
+    return count;
 }
 
 TEST_F(Uninstall, RemovesEverythingTheLogNames) {
@@ -214,15 +190,14 @@ TEST_F(Uninstall, RemovesEverythingTheLogNames) {
     ExpectRegistryGone();
 
     // The copy that did this asked to be deleted at the next start of the
-    // system, from a directory of its own in the temporary directory, and
-    // then that directory, in this order: the system removes a directory
-    // only once it is empty. It asks last, after it removed the install
-    // directory, so the value is waited for. Each run of the tests adds its
+    // system, from a directory of its own in the Windows directory's Temp
+    // folder, and then that directory, in this order: the system removes a
+    // directory only once it is empty. Each run of the tests adds its
     // copies to the value until the prefix is started again.
-    char temp[MAX_PATH];
-    GetTempPathA(sizeof temp, temp);
+    char windows[MAX_PATH];
+    GetWindowsDirectoryA(windows, sizeof windows);
     char longTemp[MAX_PATH];
-    GetLongPathNameA(temp, longTemp, sizeof longTemp);
+    GetLongPathNameA((std::string(windows) + "\\Temp\\").c_str(), longTemp, sizeof longTemp);
     std::string prefix = std::string(longTemp) + "Uni";
     std::vector<std::string> names;
     bool asked = e2e::WaitUntil([&] {
@@ -413,10 +388,14 @@ TEST_F(Uninstall, TheProgramOrItsLogInUseIsNamedBeforeTheHandOver) {
     }
 }
 
-// The directory as another program's current directory cannot go now: it is
-// removed when Windows restarts, and the message says so.
-TEST_F(Uninstall, ADirectoryInUseGoesAtRestart) {
+// The directory as another program's current directory cannot go now. Wine
+// reports every file as the user's own, whose programs without
+// administrator rights could put a link on its path before Windows starts
+// again: it is not left for the next start, but named for the user to
+// delete.
+TEST_F(Uninstall, ADirectoryInUseWhereOthersCanChangeItIsLeftToTheUser) {
     InstallByHand();
+    size_t before = PendingBelow(DIR);
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info = {};
@@ -429,8 +408,11 @@ TEST_F(Uninstall, ADirectoryInUseGoesAtRestart) {
     CloseHandle(info.hThread);
     CloseHandle(info.hProcess);
     EXPECT_EQ(run.exitCode, 2u) << run.message;
-    EXPECT_TRUE(Contains(run.message, "Kept " + DIR + ": it is in use by another program; it will be removed when "
-                                      "Windows restarts")) << run.message;
+    EXPECT_TRUE(Contains(run.message, "Kept " + DIR + ": it is in use by another program; delete it once it is free "
+                                      "(accounts without administrator rights can change the folders on its path, "
+                                      "so it is not left for Windows to remove at its next start)"))
+        << run.message;
+    EXPECT_EQ(PendingBelow(DIR), before) << "a removal below " << DIR << " is left for the next start";
     EXPECT_FALSE(e2e::FileExists(DIR + "\\Uninstall.exe"));
     EXPECT_FALSE(e2e::FileExists(DIR + "\\install.log"));
     ExpectRegistryGone();
