@@ -411,18 +411,26 @@ TEST_F(Reparse, FilesHeldAfterTheTreeWasTakenAwayStayUntilTheNextStart) {
     EXPECT_EQ(run.exitCode, 2u) << run.message;
     EXPECT_FALSE(Contains(run.message, "has been removed")) << run.message;
     EXPECT_FALSE(e2e::FileExists(DIR)) << "the tree was not taken away";
+    // The final message may cut a long line short, and counts what does not
+    // fit; where each item went is read from the requests for the next start.
+    auto pendingEndingWith = [&](const std::string& tail) {
+        for (const std::string& path : pending)
+            if (path.size() > tail.size() && path.compare(path.size() - tail.size(), tail.size(), tail) == 0 &&
+                Contains(path, ".tmp\\gone"))
+                return true;
+        return false;
+    };
     for (const char* name : {"Uninstall.exe", "install.log"}) {
         SCOPED_TRACE(name);
-        std::string kept = "Kept " + DIR + "\\" + name + ": it is in use by another program; it was moved to ";
-        size_t at = run.message.find(kept);
-        ASSERT_NE(at, std::string::npos) << run.message;
-        size_t end = run.message.find(" and will be removed when Windows restarts", at);
-        ASSERT_NE(end, std::string::npos) << run.message;
-        std::string moved = run.message.substr(at + kept.size(), end - at - kept.size());
-        EXPECT_NE(moved.find("\\gone\\"), std::string::npos) << moved;
-        EXPECT_NE(std::find(pending.begin(), pending.end(), moved), pending.end()) << moved << " is not asked for";
+        EXPECT_TRUE(Contains(run.message, "Kept " + DIR + "\\" + name +
+                                              ": it is in use by another program; it was moved to "))
+            << run.message;
+        EXPECT_TRUE(pendingEndingWith(std::string("\\gone\\") + name)) << name << " is not asked for";
     }
-    EXPECT_TRUE(Contains(run.message, "Kept " + DIR + ": what it holds is in use by another program")) << run.message;
+    EXPECT_TRUE(Contains(run.message, "Kept " + DIR + ": what it holds is in use by another program") ||
+                Contains(run.message, "(and 1 more)"))
+        << run.message;
+    EXPECT_TRUE(pendingEndingWith("\\gone")) << "the moved folder is not asked for";
 }
 
 //--- setup.exe, driven page by page
