@@ -10,15 +10,17 @@
 #include "sysops/dialog_items.h"
 #include "sysops/format.h"
 #include "sysops/os.h"
+#include "sysops/window_routes.h"
 
 HWND chooserWindow;
-bool chooserOpening;
 HWND chooserOwner;
 char currentPath[PATH_SIZE];
 int32_t currentDepth;
 ChosenCallback onChosen;
 ComboBinding* comboRef;
 ListBinding* listRef;
+
+static LRESULT ChooserProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Opens the chooser over `owner`, which stays disabled until OK or Cancel.
 // The edit field shows the caller's text; the list shows the longest prefix
@@ -30,11 +32,13 @@ Status OpenDirectoryChooser(HWND owner, const char* initialPath, ChosenCallback 
     chooserOwner = owner;
     HWND window = nullptr;
     // The list box and the combo box ask for their row heights while the
-    // dialog is being made, before its window is known here: the host hands
-    // the messages of that time to ChooserProc as well.
-    chooserOpening = true;
-    Status s = OsCreateDialog(instance, "Getdir", owner, nullptr, &window);
-    chooserOpening = false;
+    // dialog is being made, before its window is known here: the route is
+    // registered first, so that the host hands the messages of that time to
+    // ChooserProc as well. A chooser that was never made leaves no route.
+    Status s = RouteWindow(ChooserProc);
+    if (s) return s;
+    s = OsCreateDialog(instance, "Getdir", owner, nullptr, &window);
+    if (!window) UnrouteWindow(ChooserProc);
     if (s) return s;
     chooserWindow = window;
     SendDlgItemMessageA(chooserWindow, CHOOSER_PATH_FIELD, EM_LIMITTEXT, PATH_SIZE - 1, 0);
@@ -64,7 +68,7 @@ static LRESULT OnListKey(WPARAM wParam, LPARAM lParam) {
 
 // Item drawing and control notifications go to the two bindings, the combo
 // box's first; what they leave is OK, Cancel or the default handling.
-LRESULT ChooserProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+static LRESULT ChooserProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     ControlMessage received = {window, message, wParam, lParam};
     bool claimed = false;
     switch (message) {

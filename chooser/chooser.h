@@ -10,11 +10,7 @@
 using ChosenCallback = Status (*)(const char* path);
 
 extern HWND chooserWindow;
-// Set while OpenDirectoryChooser makes the dialog, when chooserWindow is
-// still none: the messages of a window being made then are the chooser's.
-extern bool chooserOpening;
 
 Status OpenDirectoryChooser(HWND owner, const char* initialPath, ChosenCallback onChosen);
-LRESULT ChooserProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 #endif

@@ -6,17 +6,27 @@
 #include "shell/ids.h"
 #include "sysops/os.h"
 
+HWND errorWindow;
 Status errorResult;
 
+static LRESULT ErrorPageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
 // Success passes straight through. A failure is shown until the user picks
-// Continue (retry) or Back. If the page cannot be made, the caller gets its
-// own failure back, and the record is put back as it was before the attempt,
-// so that it describes that failure and not the page's creation.
+// Continue (retry) or Back. The page's messages reach ErrorPageProc through
+// the route registered before it is made; a page that was never made leaves
+// no route behind. If the page cannot be made, the caller gets its own
+// failure back, and the record is put back as it was before the attempt, so
+// that it describes that failure and not the page's creation.
 Status ShowErrorPage(Status status) {
     if (status == STATUS_SUCCESS) return STATUS_SUCCESS;
     running = true;
     ErrorRecord shown = errorRecord;
-    if (OsCreateDialog(instance, "Error", mainWindow, nullptr, &errorWindow) != STATUS_SUCCESS) {
+    Status made = RouteWindow(ErrorPageProc);
+    if (made == STATUS_SUCCESS) {
+        made = OsCreateDialog(instance, "Error", mainWindow, nullptr, &errorWindow);
+        if (!errorWindow) UnrouteWindow(ErrorPageProc);
+    }
+    if (made != STATUS_SUCCESS) {
         errorRecord = shown;
         return status;
     }
@@ -37,7 +47,7 @@ static LRESULT CloseErrorPage(Status result) {
     return 0;
 }
 
-LRESULT ErrorPageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+static LRESULT ErrorPageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_COMMAND && lParam != 0) {
         switch (LOWORD(wParam)) {
         case IDOK:

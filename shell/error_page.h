@@ -6,9 +6,9 @@
 
 #include "sysops/status.h"
 
+extern HWND errorWindow;
 extern Status errorResult;
 
 Status ShowErrorPage(Status status);
-LRESULT ErrorPageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 #endif

@@ -6,14 +6,11 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "chooser/chooser.h"
-#include "shell/error_page.h"
 #include "sysops/os.h"
 
 HWND mainWindow;
 HWND pageWindow;
 PageHandler pageHandler;
-HWND errorWindow;
 bool running;
 bool closeFinishes;
 
@@ -47,23 +44,26 @@ int RegisterInstallClass() {
     return 1;
 }
 
-// Hands the message to whoever owns the window: the main window, the
-// directory chooser, the current page, the error page, in that order. A page
-// that is still being created is not yet in pageWindow, so its creation
-// messages fall through to the default dialog handling. The chooser's are
-// its own: its owner-drawn controls ask for their row heights while it is
-// being made (WM_MEASUREITEM), and only the chooser answers that.
+// Hands the message to whoever owns the window: the main window and the
+// current page are the host's own; any other window goes to the handler that
+// its opener registered in the window routes, from its first message (the
+// chooser's owner-drawn controls ask for their row heights while it is being
+// made, and only the chooser answers that) to its last, after which its row
+// goes. A page that is still being created is not yet in pageWindow, and no
+// route waits for a window then, so its creation messages fall through to
+// the default dialog handling.
 LRESULT CALLBACK InstallWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (commandsHeld && message == WM_COMMAND) return 0;
     if (window == mainWindow) return MainWindowProc(window, message, wParam, lParam);
-    if (window == chooserWindow) return ChooserProc(window, message, wParam, lParam);
     if (window == pageWindow) {
         if (pageHandler) return pageHandler(window, message, wParam, lParam);
         return DefDlgProcA(window, message, wParam, lParam);
     }
-    if (window == errorWindow) return ErrorPageProc(window, message, wParam, lParam);
-    if (chooserOpening) return ChooserProc(window, message, wParam, lParam);
-    return DefDlgProcA(window, message, wParam, lParam);
+    WindowHandler handler = WindowHandlerOf(window);
+    if (!handler) return DefDlgProcA(window, message, wParam, lParam);
+    LRESULT result = handler(window, message, wParam, lParam);
+    if (message == WM_NCDESTROY) UnrouteWindow(handler);
+    return result;
 }
 
 // The main window is never destroyed by the program, so WM_DESTROY needs no
@@ -158,17 +158,21 @@ void QuitProgram(int exitCode) {
 // The question holds every window of the program, whichever one asked: the
 // message box disables the top-level window of its owner (and enables it
 // again before it goes, so that it becomes active again); the other
-// top-level windows, the error page and the chooser beside the main window,
-// are disabled here, and after No only those that were enabled before are
+// top-level windows, the main window and every routed one beside it, are
+// disabled here, and after No only those that were enabled before are
 // enabled again. A second question while one is open is not asked. After Yes
 // nothing is given back: the loop that runs ends the process at WM_QUIT.
 void ConfirmCancel(HWND owner) {
     if (commandsHeld) return;
     commandsHeld = true;
     HWND asking = GetAncestor(owner, GA_ROOT);
-    HWND windows[] = {mainWindow, errorWindow, chooserWindow};
-    constexpr int count = sizeof windows / sizeof windows[0];
-    bool held[count] = {};
+    HWND windows[1 + WINDOW_ROUTE_COUNT];
+    int count = 0;
+    windows[count++] = mainWindow;
+    for (const WindowRoute& route : windowRoutes) {
+        if (route.handler && route.window) windows[count++] = route.window;
+    }
+    bool held[1 + WINDOW_ROUTE_COUNT] = {};
     for (int i = 0; i < count; i++) {
         if (windows[i] && windows[i] != asking) held[i] = !EnableWindow(windows[i], FALSE);
     }

@@ -8,14 +8,14 @@
 #include "sysops/status.h"
 // The module instance and the control helpers, which the chooser uses too.
 #include "sysops/dialog_items.h"
+#include "sysops/window_routes.h"
 
 // A page's message handler, shaped like a window procedure.
-using PageHandler = LRESULT (*)(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+using PageHandler = WindowHandler;
 
 extern HWND mainWindow;
 extern HWND pageWindow;
 extern PageHandler pageHandler;
-extern HWND errorWindow;
 extern bool running;
 // Set by a page on which closing the main window is its forward button, not
 // Cancel (the Finish page); ClosePage clears it.

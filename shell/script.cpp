@@ -62,9 +62,9 @@ enum ScriptState {
     STATE_END,
 };
 
-// One text value: written only while the steps before it succeeded, and
-// recorded by the registry code itself. The text is always an argument, never
-// the format, so that a "%" in a path stays as it is.
+// One text value: written only while the steps before it succeeded (install.log
+// named it before the first value, in RecordInstallRun). The text is always an
+// argument, never the format, so that a "%" in a path stays as it is.
 static Status WriteEntryValue(Status status, const char* path, const char* text) {
     if (status != STATUS_SUCCESS) return status;
     if (!text) return WriteRegistryValue(path, nullptr);

@@ -6,10 +6,8 @@
 #include <stdarg.h>
 #include <string.h>
 
-#include "product/product.h"
 #include "sysops/ascii_case.h"
 #include "sysops/format.h"
-#include "sysops/install_record.h"
 #include "sysops/os.h"
 
 namespace {
@@ -84,16 +82,13 @@ Status CreateKeyOfPath(const char* path, HKEY* key, const char** valueName, bool
     return STATUS_SUCCESS;
 }
 
-// CreateKeyByPath's work; `written` tells whether the registry was touched,
-// so that only a key really written goes into the install record, and
-// `created` whether the system made the key new rather than opened it.
-Status CreateKey(const char* path, const char* value, bool* written, bool* created) {
-    *written = false;
+// CreateKeyByPath's work; `created` tells whether the system made the key
+// new rather than opened it.
+Status CreateKey(const char* path, const char* value, bool* created) {
     HKEY key = nullptr;
     const char* valueName = nullptr;
     Status s = CreateKeyOfPath(path, &key, &valueName, created);
     if (s != STATUS_SUCCESS || !key) return s;
-    *written = true;
     if (value) s = SetStringValue(key, valueName, value);
     return CloseKeyKeepingStatus(&key, s);
 }
@@ -190,16 +185,13 @@ Status WriteRegistryValue(const char* path, const char* valueFormat, ...) {
         if (length > REGISTRY_VALUE_SIZE - 1)
             return RecordErrorCode(ERROR_INVALID_PARAMETER, "RegSetValueEx", "%s", path);
     }
-    bool written = false;
     bool created = false;
-    Status s = CreateKey(path, valueFormat ? value : nullptr, &written, &created);
-    if (s != STATUS_SUCCESS || !written) return s;
-    return AppendInstallRecord(LOG_KEY "%s", path);
+    return CreateKey(path, valueFormat ? value : nullptr, &created);
 }
 
 // Creates the key of the path and sets its value to the number, as a
 // REG_DWORD. A path that names no key to write changes nothing and succeeds,
-// as for a string; a value that was set goes into the install record.
+// as for a string.
 Status WriteRegistryDword(const char* path, uint32_t value) {
     HKEY key = nullptr;
     const char* valueName = nullptr;
@@ -207,24 +199,20 @@ Status WriteRegistryDword(const char* path, uint32_t value) {
     Status s = CreateKeyOfPath(path, &key, &valueName, &created);
     if (s != STATUS_SUCCESS || !key) return s;
     s = SetDwordValue(key, valueName, value);
-    s = CloseKeyKeepingStatus(&key, s);
-    if (s != STATUS_SUCCESS) return s;
-    return AppendInstallRecord(LOG_KEY "%s", path);
+    return CloseKeyKeepingStatus(&key, s);
 }
 
 Status CreateKeyByPath(const char* path, const char* value) {
-    bool written = false;
     bool created = false;
-    return CreateKey(path, value, &written, &created);
+    return CreateKey(path, value, &created);
 }
 
 // Creates the key of the path (the value name after its last backslash is
 // not looked at) and tells whether the system made it new: only a key that
-// was not there before is the installation's to remove. Records nothing.
+// was not there before is the installation's to remove.
 Status CreateRegistryKey(const char* path, int* created) {
-    bool written = false;
     bool made = false;
-    Status s = CreateKey(path, nullptr, &written, &made);
+    Status s = CreateKey(path, nullptr, &made);
     *created = made ? 1 : 0;
     return s;
 }

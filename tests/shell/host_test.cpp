@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "chooser/chooser.h"
 #include "shell/error_page.h"
 #include "shell/host.h"
 #include "shell/ids.h"
@@ -268,6 +269,35 @@ TEST_F(HostTest, ErrorPageShowsTheRecordAndAnswersRetryOrBack) {
         EXPECT_EQ(row.expected, ShowErrorPage(failure));
         EXPECT_LT(GetTickCount() - started, 4000u) << "the loop did not wake after the error page closed";
     }
+}
+
+int RouteRows() {
+    int rows = 0;
+    for (const WindowRoute& route : windowRoutes) rows += route.handler != nullptr;
+    return rows;
+}
+
+// A route lives as long as its window: the error page's row takes the page
+// while it is made and goes after its last message. A window that was never
+// made (this executable has no "Getdir" template) leaves no row, which
+// would otherwise take the next window in no row.
+TEST_F(HostTest, ARouteGoesWithItsWindow) {
+    ASSERT_EQ(0, RouteRows());
+    Status failure = RecordErrorText(5, "Access is denied.");
+    WhenPageShows([&] {
+        ASSERT_NE(nullptr, errorWindow);
+        EXPECT_EQ(1, RouteRows());
+        bool routed = false;
+        for (const WindowRoute& route : windowRoutes) routed = routed || (route.handler && route.window == errorWindow);
+        EXPECT_TRUE(routed) << "the row took the page while it was made";
+        Press(errorWindow, ID_ERROR_BACK);
+    });
+    EXPECT_EQ(STATUS_BACK, ShowErrorPage(failure));
+    EXPECT_EQ(0, RouteRows()) << "the row went with the page";
+
+    EXPECT_NE(STATUS_SUCCESS, OpenDirectoryChooser(mainWindow, "C:\\", nullptr));
+    EXPECT_EQ(nullptr, chooserWindow);
+    EXPECT_EQ(0, RouteRows()) << "a chooser that was never made left its row";
 }
 
 }  // namespace

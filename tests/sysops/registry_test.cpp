@@ -6,7 +6,6 @@
 
 #include <string>
 
-#include "sysops/install_record.h"
 #include "sysops/registry.h"
 #include "sysops/status.h"
 #include "tests/common/system_message.h"
@@ -54,10 +53,6 @@ bool KeyExists(HKEY root, const std::string& subKey) {
     return true;
 }
 
-std::string NewestRecordLine() {
-    return installRecord ? installRecord->text : "";
-}
-
 const char* const TEST_KEY = "Software\\DizedudeviroTests";
 
 // Tests work below HKCU\Software\DizedudeviroTests and
@@ -67,12 +62,10 @@ protected:
     void SetUp() override {
         DeleteKeyTree(HKEY_CURRENT_USER, TEST_KEY);
         DeleteKeyTree(HKEY_LOCAL_MACHINE, TEST_KEY);
-        ClearInstallRecord();
     }
     void TearDown() override {
         DeleteKeyTree(HKEY_CURRENT_USER, TEST_KEY);
         DeleteKeyTree(HKEY_LOCAL_MACHINE, TEST_KEY);
-        ClearInstallRecord();
     }
 };
 
@@ -140,7 +133,6 @@ TEST_F(RegistryTest, WrittenStringsReadBackWithTheirTerminator) {
         EXPECT_EQ(STATUS_SUCCESS, ReadRegistryString(row.path, buffer, &size));
         EXPECT_EQ(strlen(row.value) + 1, size);
         EXPECT_STREQ(row.value, buffer);
-        EXPECT_EQ("key:" + std::string(row.path) + "\r\n", NewestRecordLine());
     }
 }
 
@@ -169,7 +161,6 @@ TEST_F(RegistryTest, WrittenNumbersAreFourBytesOfTypeDword) {
         Stored stored = QueryValue(row.root, row.subKey, row.valueName);
         EXPECT_EQ((DWORD)REG_DWORD, stored.type);
         EXPECT_EQ(row.bytes, stored.data);
-        EXPECT_EQ("key:" + std::string(row.path) + "\r\n", NewestRecordLine());
     }
     // A string of the same name is replaced, type and all.
     const char* path = "HKCU\\Software\\DizedudeviroTests\\Was";
@@ -193,11 +184,10 @@ TEST_F(RegistryTest, WithoutAValueOnlyTheKeyIsCreated) {
     ASSERT_EQ(STATUS_SUCCESS, WriteRegistryValue(path, nullptr));
     EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, "Software\\DizedudeviroTests\\Only"));
     EXPECT_EQ(0u, QueryValue(HKEY_CURRENT_USER, "Software\\DizedudeviroTests\\Only", "").type);
-    EXPECT_EQ("key:" + std::string(path) + "\r\n", NewestRecordLine());
 }
 
 // Whether the key was new comes from the system; the value name after the
-// last backslash is not created, and nothing is recorded.
+// last backslash is not created.
 TEST_F(RegistryTest, CreateRegistryKeyTellsWhetherTheKeyWasNew) {
     const char* path = "HKCU\\Software\\DizedudeviroTests\\Maker\\";
     int created = -1;
@@ -209,7 +199,6 @@ TEST_F(RegistryTest, CreateRegistryKeyTellsWhetherTheKeyWasNew) {
     EXPECT_EQ(0, created);
     EXPECT_EQ(STATUS_SUCCESS, CreateRegistryKey("HKXX\\Software\\DizedudeviroTests\\", &created));
     EXPECT_EQ(0, created);
-    EXPECT_EQ(nullptr, installRecord);
 }
 
 TEST_F(RegistryTest, PathsThatNameNoKeyChangeNothingAndSucceed) {
@@ -224,7 +213,6 @@ TEST_F(RegistryTest, PathsThatNameNoKeyChangeNothingAndSucceed) {
         EXPECT_EQ(STATUS_SUCCESS, WriteRegistryValue(path, "%s", "x"));
         EXPECT_EQ(STATUS_SUCCESS, CreateKeyByPath(path, "x"));
         EXPECT_EQ(STATUS_SUCCESS, WriteRegistryDword(path, 1));
-        EXPECT_EQ(nullptr, installRecord);
 
         char buffer[16] = "junk";
         uint32_t size = sizeof buffer;
@@ -300,13 +288,11 @@ TEST_F(RegistryTest, TooLongValuesAndPathsAreRefusedNotCut) {
     std::string longest(519, 'v');
     EXPECT_EQ(STATUS_SUCCESS, WriteRegistryValue(path.c_str(), "%s", longest.c_str()));
     EXPECT_EQ(longest + '\0', QueryValue(HKEY_CURRENT_USER, TEST_KEY, "Long").data);
-    ClearInstallRecord();
 
     EXPECT_EQ(FailureStatus(), WriteRegistryValue(path.c_str(), "%s%s", longest.c_str(), "w"));
     EXPECT_EQ(ERROR_INVALID_PARAMETER, errorRecord.code);
     EXPECT_EQ(SystemMessage(87) + "(RegSetValueEx) (87) (" + path + ")", errorRecord.text);
     EXPECT_EQ(longest + '\0', QueryValue(HKEY_CURRENT_USER, TEST_KEY, "Long").data);
-    EXPECT_EQ(nullptr, installRecord);
 
     // 260 characters after the first backslash.
     std::string subpath = std::string(TEST_KEY) + "\\" + std::string(260 - strlen(TEST_KEY) - 3, 'k') + "\\v";
@@ -316,7 +302,6 @@ TEST_F(RegistryTest, TooLongValuesAndPathsAreRefusedNotCut) {
     EXPECT_EQ(ERROR_FILENAME_EXCED_RANGE, errorRecord.code);
     EXPECT_EQ(FailureStatus(), WriteRegistryDword(tooLong.c_str(), 1));
     EXPECT_EQ(ERROR_FILENAME_EXCED_RANGE, errorRecord.code);
-    EXPECT_EQ(nullptr, installRecord);
     EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, subpath.substr(0, subpath.size() - 2)));
     char buffer[16];
     uint32_t size = sizeof buffer;
