@@ -857,16 +857,22 @@ TEST_F(ChooserTest, TheKeyboardWalksAndChooses) {
     ASSERT_TRUE(WaitUntil([&] { return FocusOf(chooser) == GetDlgItem(chooser, 1000); })) << "the field first";
     // The whole text selected, then typed over: the typed characters are
     // posted, and would overtake the keys.
+    // The dialog selects the whole field when it gives it the focus, so Home
+    // is waited for first: a selection seen before it would be that one.
     HWND field = GetDlgItem(chooser, 1000);
+    auto selectionIs = [&](size_t from, size_t to) {
+        return WaitUntil([&] {
+            DWORD_PTR selection = 0;
+            SendMessageTimeoutA(field, EM_GETSEL, 0, 0, SMTO_ABORTIFHUNG, 5000, &selection);
+            return LOWORD(selection) == from && HIWORD(selection) == to;
+        });
+    };
     ASSERT_TRUE(press(VK_HOME, 0));
+    ASSERT_TRUE(selectionIs(0, 0));
     ASSERT_TRUE(press(VK_END, VK_SHIFT));
-    ASSERT_TRUE(WaitUntil([&] {
-        DWORD_PTR selection = 0;
-        SendMessageTimeoutA(field, EM_GETSEL, 0, 0, SMTO_ABORTIFHUNG, 5000, &selection);
-        return LOWORD(selection) == 0 && HIWORD(selection) == strlen("C:\\e2e\\tree");
-    }));
+    ASSERT_TRUE(selectionIs(0, strlen("C:\\e2e\\tree")));
     ASSERT_TRUE(TypeText(chooser, 1000, "C:\\e2e\\typed"));
-    ASSERT_TRUE(WaitForControlText(chooser, 1000, "C:\\e2e\\typed"));
+    ASSERT_TRUE(WaitForControlText(chooser, 1000, "C:\\e2e\\typed")) << ReadControlText(chooser, 1000);
     ASSERT_TRUE(press(VK_RETURN, 0));
     ASSERT_TRUE(WaitForGone(chooser));
     EXPECT_EQ(ReadControlText(page, ID_DIRECTORY_PATH), "C:\\e2e\\typed");
