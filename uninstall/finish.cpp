@@ -418,10 +418,11 @@ static bool HoldsOnlyDeletedWhileHeld(const char* directory, bool ask) {
     CloseDirectoryListing();
     if (s != STATUS_SUCCESS || other || deleted == 0) return false;
     for (int32_t i = 0; ask && i < uninstallReport.pendingCount && i < PENDING_FILES_MAX; i++) {
+        const char* name = uninstallReport.pending[i].name;
         char file[PATH_SIZE];
         CopyText(file, sizeof file, directory);
-        if (IsDeletedWhileHeld(directory, uninstallReport.pending[i].name) &&
-            AppendTextWhole(file, sizeof file, "\\") && AppendTextWhole(file, sizeof file, uninstallReport.pending[i].name))
+        if (IsDeletedWhileHeld(directory, name) && AppendTextWhole(file, sizeof file, "\\") &&
+            AppendTextWhole(file, sizeof file, name))
             (void)OsMoveFileEx(file, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
     }
     return true;
@@ -635,6 +636,37 @@ static void LeaveMovedForRestart(const char* original, const char* moved, const 
     }
 }
 
+/* Asks for everything the moved tree can hold at the next start, before
+   the rename: the program, its log and the files deleted while held, then
+   the folders innermost first, then this copy's own directory. Ended at any
+   moment after the rename, the copy leaves nothing in its directory that
+   Windows will not remove; a request for what is gone by then, or was never
+   moved, asks for nothing. Every path lies within that directory. */
+static void AskForMovedTree(const WholeTree* tree) {
+    char path[PATH_SIZE];
+    CopyText(path, sizeof path, tree->gone);
+    if (!AppendTextWhole(path, sizeof path, tree->rest)) return;
+    const char* files[2 + PENDING_FILES_MAX] = {UNINSTALLER_NAME, INSTALL_LOG_NAME};
+    int count = 2;
+    for (int32_t i = 0; i < uninstallReport.pendingCount && i < PENDING_FILES_MAX; i++)
+        files[count++] = uninstallReport.pending[i].name;
+    for (int i = 0; i < count; i++) {
+        char file[PATH_SIZE];
+        CopyText(file, sizeof file, path);
+        if (AppendTextWhole(file, sizeof file, files[i]))
+            (void)OsMoveFileEx(file, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+    }
+    size_t goneLength = strlen(tree->gone);
+    for (;;) {
+        size_t n = strlen(path);
+        if (n > 0 && path[n - 1] == '\\') path[--n] = '\0';
+        if (n < goneLength) break;
+        (void)OsMoveFileEx(path, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+        *(char*)FileNamePart(path) = '\0';
+    }
+    DeleteOwnDirectoryLater();
+}
+
 static bool TakeAwayWhole(const char* program, int32_t levels) {
     static WholeTree tree;
     if (!FindWholeTree(program, levels, &tree)) return false;
@@ -648,6 +680,7 @@ static bool TakeAwayWhole(const char* program, int32_t levels) {
         return false;
     if (!IsOnlyTheInstallation(outer, rest)) return false;
 
+    AskForMovedTree(&tree);
     Status s = STATUS_SUCCESS;
     for (int i = 0; i < DELETE_TRIES; i++) {
         s = OsMoveFileEx(outer, gone, 0);
@@ -721,9 +754,9 @@ static bool TakeAwayWhole(const char* program, int32_t levels) {
         if (removed) {
             ReportRemoved(REPORT_FOLDER, original, nullptr);
         } else {
-            const char* why = left    ? "what it holds is in use by another program"
-                              : deletedLeft ? nullptr
-                                            : "it is in use by another program";
+            const char* why = "it is in use by another program";
+            if (left) why = "what it holds is in use by another program";
+            else if (deletedLeft) why = nullptr;  // what is left is only what was deleted
             LeaveMovedForRestart(original, path, why);
             stays = true;
         }

@@ -480,6 +480,43 @@ TEST_F(Reparse, AFileDeletedWhileHeldIsTheInstallationsOwn) {
     EXPECT_FALSE(EntryExists(ROOT));
 }
 
+// The same where the tree cannot be taken away (on Windows a folder that
+// holds an open file often cannot be renamed; here another program holds
+// the folder above without sharing deletion): the folders are removed one
+// by one, and those that stay for the deleted file lie where accounts
+// without administrator rights can change them (under Wine, everywhere).
+// Nothing is left for the next start; they are named as kept, for the user
+// to delete once the program closes the file, never as holding items the
+// installation did not write.
+TEST_F(Reparse, FoldersLeftForAFileDeletedWhileHeldAreTheUsersToDelete) {
+    ASSERT_NO_FATAL_FAILURE(InstallByHand(DIR));
+    ASSERT_TRUE(WriteWholeFile(DIR + "\\install.log", "newdir:" + ROOT + "\r\n" + Log(DIR)));
+    size_t before = PendingBelow(ROOT);
+    const DWORD all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    HANDLE held = CreateFileA((DIR + "\\French.dic").c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, all, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    HANDLE root = CreateFileA(ROOT.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    ASSERT_NE(root, INVALID_HANDLE_VALUE);
+    UninstallRun run = RunUninstaller(DIR, nullptr);
+    CloseHandle(root);
+    CloseHandle(held);
+    EXPECT_TRUE(run.byCopy) << run.message;
+    EXPECT_EQ(run.exitCode, 2u) << run.message;
+    EXPECT_TRUE(Contains(run.message, DIR + "\\French.dic (once the program that holds it open closes it)"))
+        << run.message;
+    EXPECT_FALSE(Contains(run.message, "did not write")) << run.message;
+    for (const std::string& folder : {DIR, ROOT})
+        EXPECT_TRUE(Contains(run.message, "Kept " + folder + ": what is left in it was deleted and goes once the "
+                                          "program holding it closes it; delete it once it is free"))
+            << run.message;
+    EXPECT_EQ(PendingBelow(ROOT), before) << "a removal below " << ROOT << " is left for the next start";
+    EXPECT_FALSE(e2e::FileExists(DIR + "\\French.dic"));
+    EXPECT_FALSE(e2e::FileExists(DIR + "\\Uninstall.exe"));
+    EXPECT_FALSE(e2e::FileExists(DIR + "\\install.log"));
+}
+
 //--- setup.exe, driven page by page
 
 struct SetupRun {
