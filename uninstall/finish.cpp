@@ -273,6 +273,15 @@ Status StartFinisher(const char* program, int levels, const UninstallReport* rep
     char copy[PATH_SIZE];
     CopyText(copy, sizeof copy, directory);
     if (s == STATUS_SUCCESS) s = JoinPath(copy, UNINSTALLER_NAME);
+    // The copy and its directory are asked for at the next start before the
+    // copy is written: killed at any moment from here on, this program or
+    // the copy leaves nothing of theirs that Windows will not remove. The
+    // directory is this run's own and admits administrators alone, so the
+    // requests stay within it; once both are gone they ask for nothing.
+    if (s == STATUS_SUCCESS) {
+        (void)OsMoveFileEx(copy, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+        (void)OsMoveFileEx(directory, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+    }
     HANDLE written = nullptr;
     if (s == STATUS_SUCCESS) s = OpenInDirectory(&heldDirectory, copy, GENERIC_WRITE, 0, CREATE_NEW, &written);
     if (s == STATUS_SUCCESS) s = WriteAll(written, programImage, programImageSize);
@@ -385,6 +394,40 @@ static void RemoveAtRestart(const char* item, const char* why) {
     }
 }
 
+// Why a folder stays that holds nothing but files this run deleted while
+// another program holds them open, and the folders around it.
+static const char HELD_DELETED_WHY[] = "what is left in it was deleted and goes once the program holding it closes it";
+
+/* Whether the directory (without its trailing backslash) holds nothing but
+   files that this run deleted while another program holds them open, and
+   at least one. When `ask` is set, each is asked for at the next start. */
+static bool HoldsOnlyDeletedWhileHeld(const char* directory, bool ask) {
+    DirectoryEntry entry;
+    int end = 0;
+    int deleted = 0;
+    bool other = false;
+    Status s = NextDirectoryEntry(directory, &entry, "*", &end);
+    while (s == STATUS_SUCCESS && !end) {
+        if (IsDeletedWhileHeld(directory, entry.name)) {
+            deleted++;
+        } else {
+            other = true;
+        }
+        s = NextDirectoryEntry(directory, &entry, "*", &end);
+    }
+    CloseDirectoryListing();
+    if (s != STATUS_SUCCESS || other || deleted == 0) return false;
+    for (int32_t i = 0; ask && i < uninstallReport.pendingCount && i < PENDING_FILES_MAX; i++) {
+        const char* name = uninstallReport.pending[i].name;
+        char file[PATH_SIZE];
+        CopyText(file, sizeof file, directory);
+        if (IsDeletedWhileHeld(directory, name) && AppendTextWhole(file, sizeof file, "\\") &&
+            AppendTextWhole(file, sizeof file, name))
+            (void)OsMoveFileEx(file, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+    }
+    return true;
+}
+
 static bool IsHeld(int32_t code) {
     return code == ERROR_SHARING_VIOLATION || code == ERROR_ACCESS_DENIED || code == ERROR_LOCK_VIOLATION;
 }
@@ -406,6 +449,7 @@ static bool IsHeld(int32_t code) {
    RootLength knows. */
 static void RemoveDirectories(char* directory, int32_t levels, bool later, CheckedDirectory* held) {
     size_t root = RootLength(directory);
+    bool deletedLeft = false;  // the directory stays for files deleted while held, and so does each folder above
     for (int32_t i = 0; i < levels; i++) {
         size_t n = strlen(directory);
         if (root == 0 || n <= root) return;
@@ -422,6 +466,7 @@ static void RemoveDirectories(char* directory, int32_t levels, bool later, Check
         if (later) {
             ReleaseDirectory(&folder);
             if (i == 0) RemoveAtRestart(directory, "its uninstaller is in use");
+            else if (deletedLeft) RemoveAtRestart(directory, HELD_DELETED_WHY);
             else if (installRestartAllowed) (void)OsMoveFileEx(directory, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
         } else if (s == STATUS_SUCCESS && RemoveHeldDirectory(&folder, directory) == STATUS_SUCCESS) {
             ReportRemoved(REPORT_FOLDER, directory, nullptr);
@@ -431,6 +476,10 @@ static void RemoveDirectories(char* directory, int32_t levels, bool later, Check
         } else if (IsHeld(errorRecord.code)) {
             RemoveAtRestart(directory, "it is in use by another program");
             later = true;
+        } else if (i == 0 && HoldsOnlyDeletedWhileHeld(directory, installRestartAllowed)) {
+            RemoveAtRestart(directory, HELD_DELETED_WHY);
+            later = true;
+            deletedLeft = true;
         } else {
             if (i == 0 && !IsGone(errorRecord.code)) ReportKept(directory, "it is not empty");
             return;
@@ -479,8 +528,10 @@ static void ShowFinalMessage(const char* program) {
 }
 
 // Whether the folder holds exactly the named entries (each once, none a
-// link) and nothing else. A folder that cannot be listed holds something.
-static bool HoldsExactly(const char* folder, const char* const* names, int count) {
+// link) and nothing else; with `deletedToo`, besides them, the files that
+// this run deleted while another program holds them open. A folder that
+// cannot be listed holds something.
+static bool HoldsExactly(const char* folder, const char* const* names, int count, bool deletedToo) {
     DirectoryEntry entry;
     int end = 0;
     int matched = 0;
@@ -493,7 +544,7 @@ static bool HoldsExactly(const char* folder, const char* const* names, int count
         known = known && named;
         if (known) {
             matched++;
-        } else {
+        } else if (!deletedToo || !IsDeletedWhileHeld(folder, entry.name)) {
             other = true;
         }
         s = NextDirectoryEntry(folder, &entry, "*", &end);
@@ -505,7 +556,8 @@ static bool HoldsExactly(const char* folder, const char* const* names, int count
 // Whether the tree below `outer` (without its trailing backslash) is
 // exactly the chain that `rest` names (a backslash, then the folders down to
 // the program's directory, each followed by a backslash; "\" alone when
-// outer is that directory), with Uninstall.exe and install.log at its end.
+// outer is that directory), with Uninstall.exe and install.log at its end
+// and the files this run deleted that another program still holds open.
 static bool IsOnlyTheInstallation(const char* outer, const char* rest) {
     char folder[PATH_SIZE];
     CopyText(folder, sizeof folder, outer);
@@ -516,13 +568,13 @@ static bool IsOnlyTheInstallation(const char* outer, const char* rest) {
         char name[PATH_SIZE];
         CopyText(name, (size_t)(next - p) + 1 < sizeof name ? (size_t)(next - p) + 1 : sizeof name, p);
         const char* names[] = {name};
-        if (!HoldsExactly(folder, names, 1)) return false;
+        if (!HoldsExactly(folder, names, 1, false)) return false;
         if (!AppendTextWhole(folder, sizeof folder, "\\") || !AppendTextWhole(folder, sizeof folder, name))
             return false;
         p = next + 1;
     }
     const char* files[] = {UNINSTALLER_NAME, INSTALL_LOG_NAME};
-    return HoldsExactly(folder, files, 2);
+    return HoldsExactly(folder, files, 2, true);
 }
 
 /* The program, its log and the folders that go with them (`levels` of
@@ -565,15 +617,54 @@ static bool FindWholeTree(const char* program, int32_t levels, WholeTree* tree) 
 
 /* An item of the moved tree that could not go now: asked for at the next
    start, within this copy's own directory, and named where it was, with
-   where it is now. */
+   where it is now. Without `why`, it stays for files deleted in it while
+   another program holds them open. */
 static void LeaveMovedForRestart(const char* original, const char* moved, const char* why) {
     char text[2 * PATH_SIZE + 160];
     if (OsMoveFileEx(moved, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) == STATUS_SUCCESS) {
-        FormatText(text, sizeof text, "%s; it was moved to %s and will be removed when Windows restarts", why, moved);
+        if (why) {
+            FormatText(text, sizeof text, "%s; it was moved to %s and will be removed when Windows restarts", why,
+                       moved);
+        } else {
+            // Said first, and without where it now lies, since the final
+            // message cuts a long reason.
+            FormatText(text, sizeof text, "it will be removed when Windows restarts (%s)", HELD_DELETED_WHY);
+        }
         ReportKept(original, text);
     } else {
         ReportFailure(original);
     }
+}
+
+/* Asks for everything the moved tree can hold at the next start, before
+   the rename: the program, its log and the files deleted while held, then
+   the folders innermost first, then this copy's own directory. Ended at any
+   moment after the rename, the copy leaves nothing in its directory that
+   Windows will not remove; a request for what is gone by then, or was never
+   moved, asks for nothing. Every path lies within that directory. */
+static void AskForMovedTree(const WholeTree* tree) {
+    char path[PATH_SIZE];
+    CopyText(path, sizeof path, tree->gone);
+    if (!AppendTextWhole(path, sizeof path, tree->rest)) return;
+    const char* files[2 + PENDING_FILES_MAX] = {UNINSTALLER_NAME, INSTALL_LOG_NAME};
+    int count = 2;
+    for (int32_t i = 0; i < uninstallReport.pendingCount && i < PENDING_FILES_MAX; i++)
+        files[count++] = uninstallReport.pending[i].name;
+    for (int i = 0; i < count; i++) {
+        char file[PATH_SIZE];
+        CopyText(file, sizeof file, path);
+        if (AppendTextWhole(file, sizeof file, files[i]))
+            (void)OsMoveFileEx(file, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+    }
+    size_t goneLength = strlen(tree->gone);
+    for (;;) {
+        size_t n = strlen(path);
+        if (n > 0 && path[n - 1] == '\\') path[--n] = '\0';
+        if (n < goneLength) break;
+        (void)OsMoveFileEx(path, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+        *(char*)FileNamePart(path) = '\0';
+    }
+    DeleteOwnDirectoryLater();
 }
 
 static bool TakeAwayWhole(const char* program, int32_t levels) {
@@ -589,6 +680,7 @@ static bool TakeAwayWhole(const char* program, int32_t levels) {
         return false;
     if (!IsOnlyTheInstallation(outer, rest)) return false;
 
+    AskForMovedTree(&tree);
     Status s = STATUS_SUCCESS;
     for (int i = 0; i < DELETE_TRIES; i++) {
         s = OsMoveFileEx(outer, gone, 0);
@@ -630,8 +722,23 @@ static bool TakeAwayWhole(const char* program, int32_t levels) {
         }
     }
     ReleaseDirectory(&moved);
+    // The files that this run deleted while another program holds them open
+    // moved with the tree; they go when that program closes them, and are
+    // asked for at the next start too, within this copy's own directory, in
+    // case Windows restarts first. The report named them as removed.
+    bool deletedLeft = false;
+    for (int32_t i = 0; i < uninstallReport.pendingCount && i < PENDING_FILES_MAX; i++) {
+        const char* name = uninstallReport.pending[i].name;
+        char file[PATH_SIZE];
+        CopyText(file, sizeof file, path);
+        if (!IsDeletedWhileHeld(path, name) || !AppendTextWhole(file, sizeof file, name)) continue;
+        (void)OsMoveFileEx(file, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+        deletedLeft = true;
+    }
     // Then the folders, innermost first: the program's directory (level 0)
-    // and those above it, as the report names them where they were.
+    // and those above it, as the report names them where they were. Once
+    // one stays, every folder around it stays too.
+    bool stays = left;
     for (int32_t level = 0;; level++) {
         size_t n = strlen(path);
         if (n > 0 && path[n - 1] == '\\') path[--n] = '\0';
@@ -639,7 +746,7 @@ static bool TakeAwayWhole(const char* program, int32_t levels) {
         char original[PATH_SIZE];
         if (!FolderAbove(directory, level, original)) CopyText(original, sizeof original, path);
         bool removed = false;
-        if (!left) {
+        if (!stays) {
             removed = HoldDirectory(path, &moved) == STATUS_SUCCESS &&
                       RemoveHeldDirectory(&moved, path) == STATUS_SUCCESS;
             ReleaseDirectory(&moved);
@@ -647,14 +754,16 @@ static bool TakeAwayWhole(const char* program, int32_t levels) {
         if (removed) {
             ReportRemoved(REPORT_FOLDER, original, nullptr);
         } else {
-            LeaveMovedForRestart(original, path, left ? "what it holds is in use by another program"
-                                                      : "it is in use by another program");
-            left = true;
+            const char* why = "it is in use by another program";
+            if (left) why = "what it holds is in use by another program";
+            else if (deletedLeft) why = nullptr;  // what is left is only what was deleted
+            LeaveMovedForRestart(original, path, why);
+            stays = true;
         }
         *(char*)FileNamePart(path) = '\0';
     }
     // The copy's own directory goes after what was left in it.
-    if (left) DeleteOwnDirectoryLater();
+    if (stays) DeleteOwnDirectoryLater();
     return true;
 }
 

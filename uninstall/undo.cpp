@@ -63,6 +63,63 @@ int AskRetryInUse(const char* path) {
     return MessageBoxA(nullptr, text, "Uninstall", MB_RETRYCANCEL | MB_ICONWARNING | MB_SETFOREGROUND) == IDRETRY;
 }
 
+// Keeps what the system said of a file that this run deleted and that stays
+// visible, another program holding it open: the report hands it to the copy.
+static void NoteDeletedWhileHeld(const char* path, const BY_HANDLE_FILE_INFORMATION* info) {
+    const char* name = FileNamePart(path);
+    if (uninstallReport.pendingCount >= PENDING_FILES_MAX || strlen(name) >= sizeof uninstallReport.pending[0].name)
+        return;
+    PendingFile* file = &uninstallReport.pending[uninstallReport.pendingCount++];
+    CopyText(file->name, sizeof file->name, name);
+    file->volume = info->dwVolumeSerialNumber;
+    file->indexHigh = info->nFileIndexHigh;
+    file->indexLow = info->nFileIndexLow;
+    file->sizeLow = info->nFileSizeLow;
+    file->writtenLow = info->ftLastWriteTime.dwLowDateTime;
+    file->writtenHigh = info->ftLastWriteTime.dwHighDateTime;
+}
+
+/* Whether the entry `name` of `folder` is a file that this run deleted while
+   another program held it open: one of the report's pending files by name,
+   and the same file. Under Wine it still opens, and its volume and file
+   index say whether it is the one deleted; Windows lets nobody open a file
+   whose deletion is pending, and there its size and last write time in the
+   folder's listing must be those it had. A file made under that name since
+   (its deletion done, the program closed) is not this run's. */
+int IsDeletedWhileHeld(const char* folder, const char* name) {
+    const PendingFile* file = nullptr;
+    for (int32_t i = 0; i < uninstallReport.pendingCount && i < PENDING_FILES_MAX; i++)
+        if (SameTextIgnoringAsciiCase(uninstallReport.pending[i].name, name)) file = &uninstallReport.pending[i];
+    if (!file) return 0;
+    char path[PATH_SIZE];
+    CopyText(path, sizeof path, folder);
+    size_t n = strlen(path);
+    if ((n == 0 || path[n - 1] != '\\') && !AppendTextWhole(path, sizeof path, "\\")) return 0;
+    if (!AppendTextWhole(path, sizeof path, name)) return 0;
+    ErrorRecord kept = errorRecord;
+    bool same = false;
+    HANDLE item = nullptr;
+    if (OsCreateFile(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                     OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr, &item) == STATUS_SUCCESS) {
+        BY_HANDLE_FILE_INFORMATION info;
+        same = GetFileInformationByHandle(item, &info) && !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+               info.dwVolumeSerialNumber == file->volume && info.nFileIndexHigh == file->indexHigh &&
+               info.nFileIndexLow == file->indexLow;
+        CloseHandle(item);
+    } else if (errorRecord.code == ERROR_ACCESS_DENIED) {
+        WIN32_FIND_DATAA found;
+        HANDLE search = nullptr;
+        if (OsFindFirstFile(path, &found, &search) == STATUS_SUCCESS) {
+            same = !(found.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) &&
+                   found.nFileSizeLow == file->sizeLow && found.ftLastWriteTime.dwLowDateTime == file->writtenLow &&
+                   found.ftLastWriteTime.dwHighDateTime == file->writtenHigh;
+            OsFindClose(search);
+        }
+    }
+    errorRecord = kept;
+    return same;
+}
+
 // A file that is not there is already removed, and not reported. One that
 // another program holds open is named, with Retry and Cancel. A file deleted
 // while another program holds it open (sharing deletion) stays visible
@@ -77,8 +134,11 @@ void RemoveInstalledFile(const char* path, UninstallState* state) {
         HANDLE item = nullptr;
         Status s = OpenInDirectory(&state->held, path, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                    OPEN_EXISTING, &item);
+        BY_HANDLE_FILE_INFORMATION info;
+        bool known = false;
         if (s == STATUS_SUCCESS) {
             s = RemoveThroughHandle(item, path, 0);
+            known = s == STATUS_SUCCESS && GetFileInformationByHandle(item, &info);
             CloseHandle(item);
         }
         if (s == STATUS_SUCCESS) {
@@ -86,6 +146,7 @@ void RemoveInstalledFile(const char* path, UninstallState* state) {
             ProbePath(path, &kind);
             const char* note = kind == PATH_NONE ? nullptr : " (once the program that holds it open closes it)";
             ReportRemoved(REPORT_FILE, path, note);
+            if (kind != PATH_NONE && known) NoteDeletedWhileHeld(path, &info);
             return;
         }
         if (errorRecord.code == LINK_CODE) {
@@ -332,7 +393,8 @@ int CountFoldersToRemove(const UninstallState* state) {
 }
 
 // Entries of the directory other than this program and install.log when a
-// copy removes them;
+// copy removes them, and the files this run deleted that another program
+// still holds open (they go when it closes them);
 // the first one's name goes to firstName (PATH_SIZE). A directory that cannot
 // be listed counts as holding one entry, so that it is never removed blind.
 int CountOtherEntries(const UninstallState* state, char* firstName) {
@@ -345,7 +407,7 @@ int CountOtherEntries(const UninstallState* state, char* firstName) {
     while (s == STATUS_SUCCESS && !end) {
         bool handedOver = state->removeProgram && (SameTextIgnoringAsciiCase(entry.name, ownName) ||
                                                    SameTextIgnoringAsciiCase(entry.name, INSTALL_LOG_NAME));
-        if (!handedOver) {
+        if (!handedOver && !IsDeletedWhileHeld(state->directory, entry.name)) {
             if (count == 0) CopyText(firstName, PATH_SIZE, entry.name);
             count++;
         }

@@ -45,5 +45,6 @@ void RemoveMakerKeyIfEmpty(const UninstallState* state);
 int CountFoldersToRemove(const UninstallState* state);
 int FolderAbove(const char* directory, int levels, char* folder);
 int CountOtherEntries(const UninstallState* state, char* firstName);
+int IsDeletedWhileHeld(const char* folder, const char* name);
 
 #endif

@@ -345,6 +345,44 @@ void RemoveFinishedCopies() {
     FindClose(search);
 }
 
+bool SameTextIgnoringCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, a.c_str(), (int)a.size(),
+                                                  b.c_str(), (int)b.size()) == CSTR_EQUAL;
+}
+
+// The copies' folders in the Windows directory's Temp folder, and what is in
+// them, that no request asks to remove at the next start. `justMade` allows
+// an empty folder: the run ended right after making it, before the request
+// for it, which can come only once the folder is there.
+std::string UnscheduledCopies(bool justMade) {
+    char windows[MAX_PATH];
+    UINT n = GetWindowsDirectoryA(windows, sizeof windows);
+    if (n == 0 || n >= sizeof windows) return "no Windows directory";
+    std::string temp = std::string(windows) + "\\Temp\\";
+    std::vector<std::string> pending = PendingDeletions();
+    auto asked = [&](std::string path) {
+        if (!path.empty() && path.back() == '\\') path.pop_back();  // an empty folder, as ListTree names it
+        for (const std::string& p : pending)
+            if (SameTextIgnoringCase(p, path)) return true;
+        return false;
+    };
+    std::string left;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((temp + "Uni*.tmp").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return left;
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
+        std::string folder = temp + found.cFileName;
+        std::vector<std::string> names;
+        ListTree(folder, "", &names);
+        for (const std::string& name : names)
+            if (!asked(folder + "\\" + name)) left += (left.empty() ? "" : ", ") + folder + "\\" + name;
+        if (!asked(folder) && !(justMade && names.empty())) left += (left.empty() ? "" : ", ") + folder;
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return left;
+}
+
 // No installation, and nothing of an earlier case running.
 void Clean() {
     WaitUntil([] { return Uninstallers().empty(); }, RUN_MS);
@@ -624,6 +662,11 @@ TEST_F(Crash, Uninstall) {
         ProgramRun run = RunUninstaller(FIRST_COMMAND);
         LONG count = CloseCounter(&counter);
         CheckCrashRun(run, n, sweep.total, count, true, c);
+        // The uninstaller or its copy ended at any moment leaves nothing of
+        // the copy's that is not asked for at the next start.
+        std::string call = n <= (int)sweep.calls.size() ? sweep.calls[n - 1] : "";
+        std::string unscheduled = UnscheduledCopies(call.compare(0, 11, "MoveFileEx ") == 0);
+        if (!unscheduled.empty()) c->Add("not asked for at the next start: " + unscheduled);
         std::string entry = EntryProblem();
         if (!entry.empty()) c->Add(entry);
         // An uninstaller without its log cannot work, so it may stay alone

@@ -348,6 +348,21 @@ size_t PendingBelow(const std::string& path) {
     return count;
 }
 
+// The removal asked for at the next start of what the copy moved into its
+// own directory, in the Windows directory's Temp folder, with `below` (from
+// "\gone" on) at its end; "" when there is none.
+std::string MovedAndAskedFor(const std::vector<std::string>& pending, const std::string& below) {
+    char windows[MAX_PATH];
+    UINT n = GetWindowsDirectoryA(windows, sizeof windows);
+    std::string temp = std::string(windows, n < sizeof windows ? n : 0) + "\\Temp\\Uni";
+    for (const std::string& path : pending) {
+        if (path.size() > temp.size() + below.size() && _strnicmp(path.c_str(), temp.c_str(), temp.size()) == 0 &&
+            path.compare(path.size() - below.size(), below.size(), below) == 0)
+            return path;
+    }
+    return "";
+}
+
 // Windows starting again: Wine's wineboot carries out the removals asked
 // for at the next start (following links on the way).
 void Restart() {
@@ -411,26 +426,95 @@ TEST_F(Reparse, FilesHeldAfterTheTreeWasTakenAwayStayUntilTheNextStart) {
     EXPECT_EQ(run.exitCode, 2u) << run.message;
     EXPECT_FALSE(Contains(run.message, "has been removed")) << run.message;
     EXPECT_FALSE(e2e::FileExists(DIR)) << "the tree was not taken away";
-    // The final message may cut a long line short, and counts what does not
-    // fit; where each item went is read from the requests for the next start.
-    auto pendingEndingWith = [&](const std::string& tail) {
-        for (const std::string& path : pending)
-            if (path.size() > tail.size() && path.compare(path.size() - tail.size(), tail.size(), tail) == 0 &&
-                Contains(path, ".tmp\\gone"))
-                return true;
-        return false;
-    };
+    // The final message names each file, and cuts the longer lines; the
+    // directory's line may be only counted.
     for (const char* name : {"Uninstall.exe", "install.log"}) {
         SCOPED_TRACE(name);
-        EXPECT_TRUE(Contains(run.message, "Kept " + DIR + "\\" + name +
-                                              ": it is in use by another program; it was moved to "))
+        EXPECT_TRUE(Contains(run.message, "Kept " + DIR + "\\" + name + ": it is in use by another program; it was "
+                                          "moved to "))
             << run.message;
-        EXPECT_TRUE(pendingEndingWith(std::string("\\gone\\") + name)) << name << " is not asked for";
+        EXPECT_NE(MovedAndAskedFor(pending, std::string("\\gone\\") + name), "") << "not asked for";
     }
-    EXPECT_TRUE(Contains(run.message, "Kept " + DIR + ": what it holds is in use by another program") ||
-                Contains(run.message, "(and 1 more)"))
+    EXPECT_NE(MovedAndAskedFor(pending, "\\gone"), "") << "the moved directory is not asked for";
+}
+
+// French.dic held open by another program that shares deletion
+// (READ|WRITE|DELETE): the uninstaller's delete succeeds, and the file stays
+// visible until that program closes it. It is the installation's own: named
+// as removed once that program closes it, never as an item the
+// installation did not write. Under Wine the tree, with the folder above
+// that the log says the installation made, is taken away in one rename
+// with the file in it; its folders wait in the copy's own directory, asked
+// for at the next start, and after a restart nothing of them is left.
+TEST_F(Reparse, AFileDeletedWhileHeldIsTheInstallationsOwn) {
+    ASSERT_NO_FATAL_FAILURE(InstallByHand(DIR));
+    ASSERT_TRUE(WriteWholeFile(DIR + "\\install.log", "newdir:" + ROOT + "\r\n" + Log(DIR)));
+    const DWORD all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    HANDLE held = CreateFileA((DIR + "\\French.dic").c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, all, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    UninstallRun run = RunUninstaller(DIR, nullptr);
+    std::vector<std::string> pending = PendingDeletions();
+    CloseHandle(held);
+    EXPECT_TRUE(run.byCopy) << run.message;
+    EXPECT_TRUE(run.inUse.empty());
+    EXPECT_EQ(run.exitCode, 2u) << run.message;
+    EXPECT_TRUE(Contains(run.message, DIR + "\\French.dic (once the program that holds it open closes it)"))
         << run.message;
-    EXPECT_TRUE(pendingEndingWith("\\gone")) << "the moved folder is not asked for";
+    EXPECT_FALSE(Contains(run.message, "did not write")) << run.message;
+    EXPECT_FALSE(EntryExists(ROOT)) << "the tree was not taken away";
+    std::vector<std::string> moved;
+    for (const std::string& folder : {DIR, ROOT}) {
+        SCOPED_TRACE(folder);
+        EXPECT_TRUE(Contains(run.message, "Kept " + folder + ": it will be removed when Windows restarts"))
+            << run.message;
+        // Where it lies now: the copy's "gone" folder is the moved ROOT.
+        std::string asked = MovedAndAskedFor(pending, "\\gone" + folder.substr(ROOT.size()));
+        ASSERT_NE(asked, "") << "the moved " << folder << " is not asked for";
+        moved.push_back(asked);
+    }
+    ASSERT_NO_FATAL_FAILURE(Restart());
+    for (const std::string& path : moved) EXPECT_FALSE(EntryExists(path)) << path;
+    std::string copyDirectory = moved[1].substr(0, moved[1].size() - 5);
+    EXPECT_FALSE(EntryExists(copyDirectory)) << copyDirectory;
+    EXPECT_FALSE(EntryExists(ROOT));
+}
+
+// The same where the tree cannot be taken away (on Windows a folder that
+// holds an open file often cannot be renamed; here another program holds
+// the folder above without sharing deletion): the folders are removed one
+// by one, and those that stay for the deleted file lie where accounts
+// without administrator rights can change them (under Wine, everywhere).
+// Nothing is left for the next start; they are named as kept, for the user
+// to delete once the program closes the file, never as holding items the
+// installation did not write.
+TEST_F(Reparse, FoldersLeftForAFileDeletedWhileHeldAreTheUsersToDelete) {
+    ASSERT_NO_FATAL_FAILURE(InstallByHand(DIR));
+    ASSERT_TRUE(WriteWholeFile(DIR + "\\install.log", "newdir:" + ROOT + "\r\n" + Log(DIR)));
+    size_t before = PendingBelow(ROOT);
+    const DWORD all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    HANDLE held = CreateFileA((DIR + "\\French.dic").c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, all, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    HANDLE root = CreateFileA(ROOT.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    ASSERT_NE(root, INVALID_HANDLE_VALUE);
+    UninstallRun run = RunUninstaller(DIR, nullptr);
+    CloseHandle(root);
+    CloseHandle(held);
+    EXPECT_TRUE(run.byCopy) << run.message;
+    EXPECT_EQ(run.exitCode, 2u) << run.message;
+    EXPECT_TRUE(Contains(run.message, DIR + "\\French.dic (once the program that holds it open closes it)"))
+        << run.message;
+    EXPECT_FALSE(Contains(run.message, "did not write")) << run.message;
+    for (const std::string& folder : {DIR, ROOT})
+        EXPECT_TRUE(Contains(run.message, "Kept " + folder + ": what is left in it was deleted and goes once the "
+                                          "program holding it closes it; delete it once it is free"))
+            << run.message;
+    EXPECT_EQ(PendingBelow(ROOT), before) << "a removal below " << ROOT << " is left for the next start";
+    EXPECT_FALSE(e2e::FileExists(DIR + "\\French.dic"));
+    EXPECT_FALSE(e2e::FileExists(DIR + "\\Uninstall.exe"));
+    EXPECT_FALSE(e2e::FileExists(DIR + "\\install.log"));
 }
 
 //--- setup.exe, driven page by page

@@ -408,8 +408,7 @@ TEST_F(Uninstall, ADirectoryInUseWhereOthersCanChangeItIsLeftToTheUser) {
     CloseHandle(info.hThread);
     CloseHandle(info.hProcess);
     EXPECT_EQ(run.exitCode, 2u) << run.message;
-    // The reason goes on to say why Windows is not asked to remove it at its
-    // next start, which the final message may cut short.
+    // The final message cuts the rest of the reason.
     EXPECT_TRUE(Contains(run.message, "Kept " + DIR + ": it is in use by another program; delete it once it is free "
                                       "(accounts without administrator rights can change the folders on its path"))
         << run.message;
