@@ -172,8 +172,9 @@ static void RemoveKey(Status* first, const char* keyPath) {
 
 /* The run's own folders, innermost first: the install directory and each
    folder above it that the journal names as made by the run ("newdir:"), as
-   long as it is empty. One that holds anything else, is not there, or is a
-   link, stays: it is not the run's to remove. */
+   long as it is empty. One that is not there yet (the run was ended before
+   it made it) is passed over; one that holds anything else, or is a link,
+   stays, and so does every folder around it. */
 static void RemoveFolders(Status* first, const JournalRun& run) {
     char folder[PATH_SIZE];
     CopyText(folder, sizeof folder, run.directory);
@@ -185,7 +186,11 @@ static void RemoveFolders(Status* first, const JournalRun& run) {
         FormatText(wanted, sizeof wanted, LOG_NEW_DIR "%s", folder);
         if (!HasLine(run, wanted, true)) break;
         CheckedDirectory held;
-        if (HoldDirectory(folder, &held) != STATUS_SUCCESS) break;
+        if (HoldDirectory(folder, &held) != STATUS_SUCCESS) {
+            // One that the run did not get to make yet is passed over.
+            if (IsGone(errorRecord.code)) continue;
+            break;
+        }
         Status s = RemoveHeldDirectory(&held, folder);
         ReleaseDirectory(&held);
         if (s != STATUS_SUCCESS) {
