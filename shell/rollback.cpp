@@ -9,6 +9,7 @@
 
 #include "product/product.h"
 #include "shell/install_log.h"
+#include "shell/install_path.h"
 #include "sysops/ascii_case.h"
 #include "sysops/checked_files.h"
 #include "sysops/files.h"
@@ -141,6 +142,8 @@ static bool RunCompleted(const JournalRun& run) {
     char location[REGISTRY_VALUE_SIZE];
     uint32_t size = sizeof location;
     if (ReadRegistryString(INSTALL_LOCATION, location, &size) != STATUS_SUCCESS || size == 0) return false;
+    // An earlier version may have recorded it in another form.
+    if (NormaliseInstallPath(location, location, sizeof location) != STATUS_SUCCESS) return false;
     return SameTextIgnoringAsciiCase(location, run.directory) && ValueExists(UNINSTALL_VALUE_PREFIX "DisplayName");
 }
 
