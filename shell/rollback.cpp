@@ -281,3 +281,9 @@ Status RollBackUnfinishedRun() {
     if (s == STATUS_SUCCESS && run.size != 0) s = RollBackRun(run);
     return s;
 }
+
+// Once a run is complete nothing is its own any more: what it wrote is the
+// installation's.
+void ForgetRunItems() {
+    runItems = 0;
+}

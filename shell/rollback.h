@@ -10,5 +10,6 @@
 Status FinishEarlierRun(const char* installPath);
 size_t FormatRunItems(char* text, size_t capacity, const char* installPath);
 Status RollBackUnfinishedRun();
+void ForgetRunItems();
 
 #endif

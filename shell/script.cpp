@@ -247,7 +247,10 @@ static Status RunInstallSteps(const char* installPath) {
     status = WriteUninstallEntry(status, installPath, uninstallString);
     status = WriteEntryValue(status, INSTALL_LOCATION, installPath);
     status = FlushKey(status, LOCATION_KEY);
-    if (status == STATUS_SUCCESS) RemoveSetupJournal();
+    if (status == STATUS_SUCCESS) {
+        RemoveSetupJournal();
+        ForgetRunItems();
+    }
     return status;
 }
 
