@@ -3,12 +3,12 @@
 // run in progress, which names the directories it creates before
 // install.log can exist
 #include "shell/install_log.h"
-#include "shell/rollback.h"
 
 #include <windows.h>
 #include <string.h>
 
 #include "product/product.h"
+#include "shell/rollback.h"
 #include "sysops/checked_files.h"
 #include "sysops/files.h"
 #include "sysops/format.h"
@@ -19,7 +19,6 @@
 // No installation writes a record this large; what lies beyond is not read.
 constexpr uint32_t EARLIER_RECORD_LIMIT = 64 * 1024;
 static char earlierRecord[EARLIER_RECORD_LIMIT];
-
 
 Status JoinInDirectory(const char* directory, const char* name, char* path) {
     if (strlen(directory) > PATH_SIZE - 1)

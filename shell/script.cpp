@@ -186,7 +186,8 @@ static Status FlushKey(Status status, const char* keyPath) {
 }
 
 /* The install group: every step runs only while the ones before it
-   succeeded, and nothing done before a failure is undone. A Retry runs the
+   succeeded, and nothing done before a failure is undone here (the program
+   rolls the run back only once the user gives it up). A Retry runs the
    whole group again, so each step must be harmless to repeat. The record
    starts empty on every run: install.log names what this run may do, at its
    path, once, and what earlier runs of the installation made there (the
@@ -278,8 +279,8 @@ static Status RunInstallGroup(const char* installPath) {
 // A page or the error page that could not be made leaves the user nothing to
 // answer, and going on would take a step the user never chose (a Licence
 // page counted as agreed, an install failure as done). The program says why
-// in a message box, which needs no template, and ends with exit code 2; what
-// an install group wrote before is rolled back, as after Abandon. Success, BACK and
+// in a message box, which needs no template, and ends with exit code 2; a
+// failed install group is rolled back, as after Cancel. Success, BACK and
 // RETRY pass through. The error page puts the record back as it was when it
 // cannot be made, so the box shows the failure the page was to show.
 static Status StopUnlessShown(Status status) {
