@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include "product/product.h"
+#include "shell/rollback.h"
 #include "sysops/checked_files.h"
 #include "sysops/files.h"
 #include "sysops/format.h"
@@ -15,11 +16,9 @@
 #include "sysops/os.h"
 #include "sysops/registry.h"
 
-namespace {
-
 // No installation writes a record this large; what lies beyond is not read.
 constexpr uint32_t EARLIER_RECORD_LIMIT = 64 * 1024;
-char earlierRecord[EARLIER_RECORD_LIMIT];
+static char earlierRecord[EARLIER_RECORD_LIMIT];
 
 Status JoinInDirectory(const char* directory, const char* name, char* path) {
     if (strlen(directory) > PATH_SIZE - 1)
@@ -28,13 +27,13 @@ Status JoinInDirectory(const char* directory, const char* name, char* path) {
     return JoinPath(path, name);
 }
 
-bool IsGone(int32_t code) {
+static bool IsGone(int32_t code) {
     return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
 }
 
 // Reads up to EARLIER_RECORD_LIMIT bytes of the file into earlierRecord; a
 // file that is not there is no failure and reads as empty.
-Status ReadEarlierRecord(const char* path, uint32_t* size) {
+static Status ReadEarlierRecord(const char* path, uint32_t* size) {
     *size = 0;
     HANDLE file = nullptr;
     Status s = OpenFileByMode(path, 'r', &file);
@@ -50,14 +49,14 @@ Status ReadEarlierRecord(const char* path, uint32_t* size) {
 
 //--- the journal: a value of the uninstall entry's key
 
-Status OpenJournalKey(HKEY* key) {
+static Status OpenJournalKey(HKEY* key) {
     return OsRegOpenKeyEx(HKEY_LOCAL_MACHINE, UNINSTALL_SUBKEY, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, key);
 }
 
 /* Reads the journal into earlierRecord, without its terminator. None there
    reads as empty; so does a value that no run of setup wrote (not text, or
    larger than any journal). */
-Status ReadJournal(uint32_t* size) {
+static Status ReadJournal(uint32_t* size) {
     *size = 0;
     HKEY key = nullptr;
     Status s = OpenJournalKey(&key);
@@ -74,11 +73,16 @@ Status ReadJournal(uint32_t* size) {
     return CloseKeyKeepingStatus(&key, s);
 }
 
+Status ReadSetupJournal(const char** text, uint32_t* size) {
+    *text = earlierRecord;
+    return ReadJournal(size);
+}
+
 // The journal's text, written as one value and flushed before the caller
 // makes the first directory that it names. The key is made when missing:
 // it is the uninstall entry's, which install.log names before the entry is
 // written.
-Status WriteJournal(const char* text, uint32_t length) {
+static Status WriteJournal(const char* text, uint32_t length) {
     char noClass[1] = "";
     HKEY key = nullptr;
     DWORD disposition = 0;
@@ -112,7 +116,7 @@ bool NextRecordLine(const char* data, uint32_t size, uint32_t* offset, char* lin
     return true;
 }
 
-bool StartsWith(const char* text, const char* prefix) {
+static bool StartsWith(const char* text, const char* prefix) {
     return strncmp(text, prefix, strlen(prefix)) == 0;
 }
 
@@ -125,6 +129,8 @@ size_t RootLengthOf(const char* path) {
         if (path[i] == '\\' && ++separators == 2) return i + 1;
     return 0;
 }
+
+namespace {
 
 /* The folders of the install path below its root that exist now, each
    known by its volume and file index, read through a handle that follows
@@ -230,6 +236,7 @@ Status TakeUpEarlierRecord(const char* installPath) {
      dir:<the install directory>
      newdir:<a directory about to be created>     innermost first
      newdir:<a directory this process made before>
+     newfile:, newvalue:, newkey:<what was not there when the run began>
    Every run writes it, so that it names the run's directory until the run
    is complete. */
 Status WriteSetupJournal(const char* installPath, int creating) {
@@ -254,6 +261,7 @@ Status WriteSetupJournal(const char* installPath, int creating) {
     for (const InstallRecordLine* line = createdRecord; line; line = line->next)
         if (StartsWith(line->text, LOG_NEW_DIR))
             used += FormatText(text + used, sizeof text - used, "%s\r\n", line->text);
+    if (used < sizeof text) used += FormatRunItems(text + used, sizeof text - used, installPath);
     // A journal cut short would name part of a path: none is written.
     if (used >= sizeof text - 1)
         return RecordErrorCode(ERROR_INSUFFICIENT_BUFFER, "RegSetValueEx", "%s", SETUP_JOURNAL_VALUE);

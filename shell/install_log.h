@@ -3,7 +3,18 @@
 #ifndef SHELL_INSTALL_LOG_H
 #define SHELL_INSTALL_LOG_H
 
+#include <stddef.h>
+#include <stdint.h>
+
 #include "sysops/status.h"
+
+//--- the record's lines and the journal, for the rollback
+Status JoinInDirectory(const char* directory, const char* name, char* path);
+bool NextRecordLine(const char* data, uint32_t size, uint32_t* offset, char* line);
+size_t RootLengthOf(const char* path);
+// The journal's text, without its terminator, in a buffer of this module
+// that the next read replaces; none reads as empty.
+Status ReadSetupJournal(const char** text, uint32_t* size);
 
 // Takes up what earlier runs recorded as the installation's own: the
 // "newdir:" and "newkey:" lines of an install.log already in the install

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <initializer_list>
+#include <stdlib.h>
 
 #include "package/check.h"
 #include "package/extract.h"
@@ -15,6 +16,7 @@
 #include "shell/install_log.h"
 #include "shell/install_path.h"
 #include "shell/pages.h"
+#include "shell/rollback.h"
 #include "sysops/checked_files.h"
 #include "sysops/files.h"
 #include "sysops/format.h"
@@ -184,12 +186,17 @@ static Status FlushKey(Status status, const char* keyPath) {
 }
 
 /* The install group: every step runs only while the ones before it
-   succeeded, and nothing done before a failure is undone. A Retry runs the
+   succeeded, and nothing done before a failure is undone here (the program
+   rolls the run back only once the user gives it up). A Retry runs the
    whole group again, so each step must be harmless to repeat. The record
    starts empty on every run: install.log names what this run may do, at its
    path, once, and what earlier runs of the installation made there (the
    folders and the maker's key they created), not what an attempt elsewhere
    did.
+
+   A journal that an unfinished run left for another directory is rolled
+   back first (FinishEarlierRun); one left for this directory is finished
+   by this run.
 
    The order keeps every moment of the run one that the next run or the
    uninstaller can finish or undo, whenever the process is killed or the
@@ -216,6 +223,7 @@ static Status RunInstallSteps(const char* installPath) {
     char uninstallString[REGISTRY_VALUE_SIZE];
     Status status = CheckInstallPath(installPath);
     if (status == STATUS_SUCCESS) status = ComposeUninstallString(installPath, uninstallString, sizeof uninstallString);
+    if (status == STATUS_SUCCESS) status = FinishEarlierRun(installPath);
     if (status == STATUS_SUCCESS) status = TakeUpEarlierRecord(installPath);
     if (status == STATUS_SUCCESS) status = WriteSetupJournal(installPath, 1);
     if (status == STATUS_SUCCESS) {
@@ -240,15 +248,39 @@ static Status RunInstallSteps(const char* installPath) {
     status = WriteUninstallEntry(status, installPath, uninstallString);
     status = WriteEntryValue(status, INSTALL_LOCATION, installPath);
     status = FlushKey(status, LOCATION_KEY);
-    if (status == STATUS_SUCCESS) RemoveSetupJournal();
+    if (status == STATUS_SUCCESS) {
+        RemoveSetupJournal();
+        ForgetRunItems();
+    }
+    return status;
+}
+
+// Set while the last run of the install group failed, and cleared once one
+// completes: a program that ends then (Cancel on the error page or on a
+// page after Back, the error page closed, or a page that cannot be made)
+// abandons the run, and the journal names what it wrote.
+static bool runAbandoned;
+
+// Every way out of the program ends in exit(), the page loops' included.
+// The rollback is best effort: a failure leaves the journal, naming what is
+// left, for the next run to finish.
+static void RollBackAbandonedRun() {
+    if (runAbandoned) (void)RollBackUnfinishedRun();
+}
+
+static Status RunInstallGroup(const char* installPath) {
+    static bool rollBackAtExit;
+    Status status = RunInstallSteps(installPath);
+    runAbandoned = status != STATUS_SUCCESS;
+    if (runAbandoned && !rollBackAtExit) rollBackAtExit = atexit(RollBackAbandonedRun) == 0;
     return status;
 }
 
 // A page or the error page that could not be made leaves the user nothing to
 // answer, and going on would take a step the user never chose (a Licence
 // page counted as agreed, an install failure as done). The program says why
-// in a message box, which needs no template, and ends with exit code 2; what
-// an install group wrote before stays, as after Abandon. Success, BACK and
+// in a message box, which needs no template, and ends with exit code 2; a
+// failed install group is rolled back, as after Cancel. Success, BACK and
 // RETRY pass through. The error page puts the record back as it was when it
 // cannot be made, so the box shows the failure the page was to show.
 static Status StopUnlessShown(Status status) {
@@ -281,7 +313,7 @@ static Status StopUnlessShown(Status status) {
    the default every time it is entered, so a path typed on the Directory
    page does not survive a way back through it. Cancel on any page but
    Finish, and on the error page, ends the process from inside the loop of
-   the page. */
+   the page; after a failed install group that rolls the group back. */
 Status InstallScript(int argumentCount, char** arguments) {
     (void)argumentCount;  // the program takes no options
     (void)arguments;
@@ -351,7 +383,7 @@ Status InstallScript(int argumentCount, char** arguments) {
             }
             break;
         case STATE_INSTALL:
-            status = StopUnlessShown(ShowErrorPage(RunInstallSteps(installPath)));
+            status = StopUnlessShown(ShowErrorPage(RunInstallGroup(installPath)));
             if (status == STATUS_BACK) {
                 state = STATE_READY;
             } else if (status == STATUS_RETRY) {

@@ -12,6 +12,7 @@
 #include "sysops/os.h"
 #include "sysops/os_removal.h"
 #include "sysops/registry.h"
+#include "sysops/registry_removal.h"
 #include "uninstall/confine.h"
 #include "uninstall/report.h"
 
@@ -191,27 +192,15 @@ static void UndoFileLine(const LogLine* line, UninstallState* state, int32_t pas
     if (pass == UNDO_FILES) RemoveInstalledFile(resolved, state);
 }
 
-// Deletes the key when nothing is left in it. The handle is closed first:
-// the key is deleted by name.
-static void RemoveKeyIfEmpty(HKEY* key, const char* keyPath) {
-    DWORD subKeys = 0;
-    DWORD values = 0;
-    Status s = OsRegQueryInfoKey(*key, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, &values, nullptr,
-                                 nullptr, nullptr, nullptr);
-    CloseKeyKeepingStatus(key, STATUS_SUCCESS);
-    if (s != STATUS_SUCCESS) {
+// Deletes the key when nothing is left in it, by the rule setup's rollback
+// shares (DeleteKeyIfEmpty).
+static void RemoveKeyIfEmpty(const char* keyPath) {
+    int removed = 0;
+    if (DeleteKeyIfEmpty(keyPath, &removed) != STATUS_SUCCESS) {
         ReportFailure(keyPath);
-        return;
-    }
-    if (subKeys != 0 || values != 0) return;
-    const char* first = strchr(keyPath, '\\');
-    HKEY root = RootKeyFromName(keyPath, (int32_t)(first - keyPath));
-    s = OsRegDeleteKey(root, first + 1);
-    if (s == STATUS_SUCCESS) {
+    } else if (removed) {
         ReportRemoved(REPORT_KEY, keyPath, nullptr);
-        return;
     }
-    if (!IsGone(errorRecord.code)) ReportFailure(keyPath);
 }
 
 // "key:" names a value (the unnamed one when the path ends in a backslash);
@@ -229,25 +218,16 @@ static void UndoKeyLine(const LogLine* line, UninstallState* state, int32_t pass
     CopyText(keyPath, sizeof keyPath, path);
     char* last = strrchr(keyPath, '\\');
     *last = '\0';
-    const char* valueName = last + 1;
     for (uint32_t i = 0; i < sizeof INSTALLED_KEYS / sizeof INSTALLED_KEYS[0]; i++)
         if (strcmp(keyPath, INSTALLED_KEYS[i]) == 0) state->keysNamed |= 1u << i;
 
-    HKEY key = nullptr;
-    Status s = OpenKeyByPath(keyPath, &key);
-    if (s != STATUS_SUCCESS) {
-        if (!IsGone(errorRecord.code)) ReportFailure(path);
-        return;
-    }
-    s = OsRegDeleteValue(key, valueName);
-    if (s == STATUS_SUCCESS) {
-        ReportRemoved(REPORT_VALUE, path, nullptr);
-    } else if (!IsGone(errorRecord.code)) {
+    int removed = 0;
+    if (DeleteValueByPath(path, &removed) != STATUS_SUCCESS) {
         ReportFailure(path);
-        CloseKeyKeepingStatus(&key, STATUS_SUCCESS);
         return;
     }
-    RemoveKeyIfEmpty(&key, keyPath);
+    if (removed) ReportRemoved(REPORT_VALUE, path, nullptr);
+    RemoveKeyIfEmpty(keyPath);
 }
 
 // "newdir:" names a directory that the installation created. The
@@ -324,12 +304,7 @@ void ReportKeysLeft(const UninstallState* state) {
 // it, and that is no problem of this uninstallation: the key is shared.
 void RemoveMakerKeyIfEmpty(const UninstallState* state) {
     if (!state->removeMakerKey) return;
-    HKEY key = nullptr;
-    if (OpenKeyByPath(MAKER_KEY, &key) != STATUS_SUCCESS) {
-        if (!IsGone(errorRecord.code)) ReportFailure(MAKER_KEY);
-        return;
-    }
-    RemoveKeyIfEmpty(&key, MAKER_KEY);
+    RemoveKeyIfEmpty(MAKER_KEY);
 }
 
 // The folder `levels` above the directory (canonical, with its trailing

@@ -15,7 +15,9 @@
 //     maker's key, no uninstall entry, no Set????.tmp, no journal (in the
 //     registry, nor a file where it once lay, in the temporary directory)
 //     and no uninstaller still running.
-// Three sweeps: a first install, a reinstall over an earlier installation
+// Four sweeps: a first install, a first install followed by setup into
+// another folder (which rolls back what the ended run left in the first),
+// a reinstall over an earlier installation
 // (the crash build carries another French.dic, so that old and new can be
 // told apart) and an uninstall (the crash build of Uninstall.exe copied over
 // the installed one). Each sweep first makes a complete run of its crash
@@ -57,6 +59,9 @@ const std::string DICTIONARY = DIR + "\\" DICTIONARY_NAME;
 const std::string UNINSTALLER = DIR + "\\" UNINSTALLER_NAME;
 const std::string LOG = DIR + "\\" INSTALL_LOG_NAME;
 const std::string FIRST_COMMAND = "\"" + UNINSTALLER + "\" \"" + LOG + "\"";
+// Another install folder, in a folder of its own that the run makes.
+const std::string OTHER_ROOT = "C:\\CrashOther";
+const std::string OTHER_DIR = OTHER_ROOT + "\\Dizedudeviro";
 const char RUNNING_TEXT[] = "Another setup or uninstall of Tamberlyn's Dizedudeviro is running.";
 // Where the journal once lay, by path: nothing may write it now.
 const char OLD_JOURNAL_NAME[] = "DizedudeviroSetup.log";
@@ -156,8 +161,9 @@ void EndStragglers() {
 // Takes setup.exe (or a crash build of it) through its pages with the
 // defaults: Welcome Continue, Licence Agree, Directory Continue (a second
 // run skips that page), Ready Continue, Finish OK. A crash build may end at
-// any moment; driving stops when the process has ended.
-ProgramRun DriveSetup(const std::string& exe) {
+// any moment; driving stops when the process has ended. With a directory,
+// that path is typed on the Directory page.
+ProgramRun DriveSetup(const std::string& exe, const std::string& directory = "") {
     struct {
         int page;
         int button;
@@ -184,7 +190,11 @@ ProgramRun DriveSetup(const std::string& exe) {
         if (main) {
             for (const auto& step : steps) {
                 HWND page = FindChildWith(main, "Install", step.page);
-                if (!page || !WaitForIdle(page) || !ClickButton(page, step.button)) continue;
+                if (!page || !WaitForIdle(page)) continue;
+                if (step.page == DIRECTORY && !directory.empty() &&
+                    !SetControlText(page, ID_DIRECTORY_PATH, directory))
+                    continue;
+                if (!ClickButton(page, step.button)) continue;
                 if (step.page == FINISH) run.finished = true;
                 WaitUntil([&] { return !IsWindow(page) || !Running(process); }, RUN_MS);
                 break;
@@ -319,6 +329,7 @@ std::string Leftovers() {
         if (names.size() > 6) list += " ...";
         add("folder Tamberlyn{" + list + "}");
     }
+    if (FileExists(OTHER_ROOT)) add("folder " + OTHER_ROOT);
     if (RegistryKeyExists(HKEY_LOCAL_MACHINE, MAKER_SUBKEY)) add("maker's key");
     if (RegistryKeyExists(HKEY_LOCAL_MACHINE, UNINSTALL_SUBKEY)) add("uninstall entry");
     if (RegistryValueExists(HKEY_LOCAL_MACHINE, UNINSTALL_SUBKEY, SETUP_JOURNAL_VALUE)) add("setup journal");
@@ -388,6 +399,7 @@ void Clean() {
     WaitUntil([] { return Uninstallers().empty(); }, RUN_MS);
     EndStragglers();
     RemoveTree(MAKER_FOLDER);
+    RemoveTree(OTHER_ROOT);
     DeleteRegistryKey(HKEY_LOCAL_MACHINE, UNINSTALL_SUBKEY);
     DeleteRegistryKey(HKEY_LOCAL_MACHINE, MAKER_SUBKEY);
     DeleteFileA((TempPath() + OLD_JOURNAL_NAME).c_str());
@@ -431,8 +443,8 @@ void CheckCrashRun(const ProgramRun& run, int n, int total, LONG count, bool cop
 }
 
 // setup.exe to its end: the Finish page and exit code 0.
-bool CompleteSetup(const char* what, Case* c) {
-    ProgramRun run = DriveSetup(SETUP_EXE);
+bool CompleteSetup(const char* what, Case* c, const std::string& directory = "") {
+    ProgramRun run = DriveSetup(SETUP_EXE, directory);
     if (run.finished && run.ended && run.exitCode == 0) return true;
     c->Add(std::string(what) + ": " + (run.ended && !run.finished ? "no Finish, " : "") + Describe(run));
     return false;
@@ -502,7 +514,7 @@ void CountCompleteRun(Sweep* sweep, Run run) {
 // The sweeps of this run so far: their time and cases, from which a later
 // sweep chooses its stride.
 constexpr DWORD SWEEPS_BUDGET_S = 15 * 60;
-constexpr int SWEEPS = 3;
+constexpr int SWEEPS = 4;
 constexpr int ENDS = 3;  // first and last calls tried whatever the stride
 DWORD sweptSeconds = 0;
 int sweptCases = 0;
@@ -598,6 +610,30 @@ TEST_F(Crash, FirstInstall) {
         if (!entry.empty()) c->Add(entry);
         if (!CompleteSetup("setup after it", c)) return;
         if (!SameFile(DICTIONARY, oldDictionary)) c->Add("French.dic after setup is not the package's");
+        CompleteUninstall("uninstall", "", c);
+    });
+}
+
+// A first install ended at every call, then setup into another folder: it
+// rolls back what the ended run left (or, once that run recorded its
+// location, installs there instead), and the uninstall of what it installed
+// leaves nothing of either folder.
+TEST_F(Crash, FirstInstallThenAnotherFolder) {
+    Sweep sweep;
+    sweep.name = "first install, then another folder";
+    ProgramRun complete;
+    CountCompleteRun(&sweep, [&] { complete = DriveSetup(SETUP_CRASH_EXE); });
+    ASSERT_TRUE(complete.finished && complete.exitCode == 0) << Describe(complete);
+    RunSweep(&sweep, [&](int n, Case* c) {
+        if (n > sweep.total) return;  // a complete run: FirstInstall covers it
+        Counter counter;
+        if (!OpenCounter(n, &counter)) return c->Add("no counter");
+        ProgramRun run = DriveSetup(SETUP_CRASH_EXE);
+        LONG count = CloseCounter(&counter);
+        CheckCrashRun(run, n, sweep.total, count, false, c);
+        bool recorded = RegistryKeyExists(HKEY_LOCAL_MACHINE, LOCATION_SUBKEY);
+        if (!CompleteSetup("setup into another folder", c, OTHER_DIR)) return;
+        if (!recorded && FileExists(MAKER_FOLDER)) c->Add("setup into another folder left the first one");
         CompleteUninstall("uninstall", "", c);
     });
 }

@@ -380,10 +380,14 @@ protected:
                   SystemMessage(ERROR_PATH_NOT_FOUND) + "(Create Directory) (3) (" + path + ")");
         EXPECT_TRUE(NoInstallationRecorded());
         // The journal names the run until one completes, and, the folder
-        // not made, no folder.
+        // not made, no folder; and what the run found missing, which an
+        // abandon removes again.
         std::string journal;
         EXPECT_TRUE(ReadRegistryText(HKEY_LOCAL_MACHINE, UNINSTALL_SUBKEY, SETUP_JOURNAL_VALUE, &journal));
-        EXPECT_EQ(journal, "dir:" + path + "\r\n");
+        EXPECT_EQ(journal.rfind("dir:" + path + "\r\n", 0), 0u) << journal;
+        EXPECT_EQ(journal.find("newdir:"), std::string::npos) << journal;
+        EXPECT_NE(journal.find("\r\nnewfile:" + path + "\\install.log\r\n"), std::string::npos) << journal;
+        EXPECT_NE(journal.find("\r\nnewvalue:" UNINSTALL_KEY "\\DisplayName\r\n"), std::string::npos) << journal;
         return error;
     }
 };

@@ -16,6 +16,7 @@
 #include "shell/ids.h"
 #include "tests/common/installation.h"
 #include "tests/e2e/driver.h"
+#include "tests/e2e/uninstaller_run.h"
 #include "tests/common/system_message.h"
 
 using namespace e2e;
@@ -337,6 +338,7 @@ TEST_F(Faults, DamagedPackageDataStopsTheInstall) {
     ASSERT_NO_FATAL_FAILURE(ExpectErrorPageAfter(page, IDOK, shown));
     ASSERT_NO_FATAL_FAILURE(CancelWithYes(errorPage));
     ExpectNothingInstalled(dir);
+    EXPECT_FALSE(FileExists(dir)) << "the abandoned run left its directory";
 }
 
 // A second install while another program holds French.dic open without
@@ -474,6 +476,152 @@ protected:
     const char* handshake = nullptr;
     std::string dir;
 };
+
+// Every value of a key, type and data, as one text per value; empty when the
+// key is not there.
+std::vector<std::string> ValuesOf(const char* subKey) {
+    std::vector<std::string> values;
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, subKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return values;
+    for (DWORD i = 0;; i++) {
+        char name[256];
+        BYTE data[2048];
+        DWORD nameSize = sizeof name;
+        DWORD dataSize = sizeof data;
+        DWORD type = 0;
+        if (RegEnumValueA(key, i, name, &nameSize, nullptr, &type, data, &dataSize) != ERROR_SUCCESS) break;
+        values.push_back(std::string(name) + " " + std::to_string(type) + " " +
+                         std::string((const char*)data, dataSize));
+    }
+    RegCloseKey(key);
+    std::sort(values.begin(), values.end());
+    return values;
+}
+
+// What a run leaves on the machine: every file below the folder with its
+// bytes, and the values of the uninstall entry, the install location's key
+// and the maker's key.
+struct Snapshot {
+    std::vector<std::string> files;
+    std::vector<std::string> entry, location, maker;
+    bool operator==(const Snapshot&) const = default;
+};
+
+Snapshot Take(const std::string& folder) {
+    Snapshot snapshot;
+    std::vector<std::string> pending = {folder};
+    while (!pending.empty()) {
+        std::string dir = pending.back();
+        pending.pop_back();
+        for (const std::string& name : NamesIn(dir)) {
+            std::string path = dir + "\\" + name;
+            std::string bytes;
+            if (ReadWholeFile(path, &bytes)) {
+                snapshot.files.push_back(path + " " + bytes);
+            } else {
+                snapshot.files.push_back(path + "\\");
+                pending.push_back(path);
+            }
+        }
+    }
+    std::sort(snapshot.files.begin(), snapshot.files.end());
+    snapshot.entry = ValuesOf(UNINSTALL_SUBKEY);
+    snapshot.location = ValuesOf(LOCATION_SUBKEY);
+    snapshot.maker = ValuesOf(MAKER_SUBKEY);
+    return snapshot;
+}
+
+// Nothing of an installation or of a run: no folder, no key.
+void ExpectNothingLeft(const std::string& folder) {
+    EXPECT_FALSE(FileExists(folder)) << folder;
+    EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, UNINSTALL_SUBKEY));
+    EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, LOCATION_SUBKEY));
+    EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, MAKER_SUBKEY));
+}
+
+// A first install into two folders that it makes, on the full disk, given
+// up on in each way the program offers after the failure: Cancel on the
+// error page, the error page closed, Cancel on the Ready page after Back.
+// Each leaves no folder, file, value or key of the run.
+TEST_F(DiskFull, AbandonedFirstInstallLeavesNothing) {
+    enum Way { CANCEL, CLOSE, BACK_THEN_CANCEL };
+    const struct {
+        Way way;
+        const char* what;
+    } rows[] = {{CANCEL, "Cancel on the error page"}, {CLOSE, "error page closed"},
+                {BACK_THEN_CANCEL, "Back, then Cancel on Ready"}};
+    const std::string maker = std::string(drive) + "\\Tamberlyn";
+    const std::string nested = maker + "\\Dizedudeviro";
+    const std::string shown = SystemMessage(ERROR_DISK_FULL) + "(WriteFile) (112)";
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_TRUE(DeleteRegistryKey(HKEY_LOCAL_MACHINE, MAKER_SUBKEY));
+        ASSERT_NO_FATAL_FAILURE(Start());
+        ASSERT_NO_FATAL_FAILURE(ToDirectoryPage());
+        ASSERT_NO_FATAL_FAILURE(ToReadyPageFromDirectory(nested));
+        ASSERT_NO_FATAL_FAILURE(ExpectErrorPageAfter(page, IDOK, shown));
+        EXPECT_EQ(NamesIn(nested), std::vector<std::string>{"install.log"});
+        HWND asking = errorPage;
+        if (row.way == CLOSE) {
+            ASSERT_TRUE(PostMessageA(errorPage, WM_CLOSE, 0, 0));
+        } else {
+            if (row.way == BACK_THEN_CANCEL) {
+                ASSERT_NO_FATAL_FAILURE(Press(errorPage, ID_ERROR_BACK));
+                ASSERT_NO_FATAL_FAILURE(ExpectReadyPage());
+                asking = page;
+            }
+            ASSERT_TRUE(WaitUntil([&] { return ClickButton(asking, IDCANCEL); }));
+        }
+        HWND box = WaitForMessageBox(process.id);
+        ASSERT_NE(box, nullptr) << "nothing asked";
+        EXPECT_EQ(MessageBoxText(box), CANCEL_QUESTION);
+        ASSERT_TRUE(AnswerMessageBox(box, IDYES));
+        ASSERT_NO_FATAL_FAILURE(ExpectExitCode0());
+        EndProcess(&process);
+        ExpectNothingLeft(maker);
+    }
+}
+
+// An earlier installation (a small dictionary that fits), then a reinstall
+// whose dictionary does not fit, abandoned with Cancel: the earlier
+// installation is as it was, file for file and value for value, install.log
+// included, and an uninstall still removes everything.
+TEST_F(DiskFull, AbandonedReinstallLeavesTheEarlierInstallationAsItWas) {
+    const std::string maker = std::string(drive) + "\\Tamberlyn";
+    const std::string nested = maker + "\\Dizedudeviro";
+    ASSERT_TRUE(DeleteRegistryKey(HKEY_LOCAL_MACHINE, MAKER_SUBKEY));
+    const std::string smallSetup = std::string(WORK_DIR) + "/setup-small.exe";
+    ASSERT_TRUE(MakeRepackedSetup(SMALL_PACKAGE, smallSetup));
+    ASSERT_NO_FATAL_FAILURE(Start(smallSetup));
+    ASSERT_NO_FATAL_FAILURE(ToDirectoryPage());
+    ASSERT_NO_FATAL_FAILURE(ToReadyPageFromDirectory(nested));
+    ASSERT_NO_FATAL_FAILURE(ExpectFinishAfter(page, IDOK));
+    EndProcess(&process);
+    const Snapshot earlier = Take(maker);
+    ASSERT_EQ(earlier.files.size(), 4u);  // the folder and its three files
+
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(ToReadyPageInstalledBefore());
+    ASSERT_NO_FATAL_FAILURE(
+        ExpectErrorPageAfter(page, IDOK, SystemMessage(ERROR_DISK_FULL) + "(WriteFile) (112)"));
+    ASSERT_NO_FATAL_FAILURE(CancelWithYes(errorPage));
+    EndProcess(&process);
+    const Snapshot after = Take(maker);
+    EXPECT_TRUE(after == earlier);
+    EXPECT_EQ(after.files.size(), earlier.files.size());
+    EXPECT_EQ(after.entry, earlier.entry);
+
+    // The small package carries a stand-in for the uninstaller: the real one
+    // takes its place to remove the installation.
+    std::string uninstaller;
+    ASSERT_TRUE(ReadWholeFile(WindowsPathOf(UNINSTALLER_FILE), &uninstaller));
+    ASSERT_TRUE(WriteWholeFile(nested + "\\Uninstall.exe", uninstaller));
+    std::string command;
+    ASSERT_TRUE(ReadRegistryText(HKEY_LOCAL_MACHINE, UNINSTALL_SUBKEY, "UninstallString", &command));
+    UninstallRun run = RunUninstaller(command, IDYES);
+    EXPECT_EQ(run.exitCode, 0u) << run.message;
+    ExpectNothingLeft(maker);
+}
 
 TEST_F(DiskFull, WriteFailsWith112AndRetryInstallsOnceThereIsRoom) {
     const std::string shown = SystemMessage(ERROR_DISK_FULL) + "(WriteFile) (112)";

@@ -538,8 +538,9 @@ void MakeVolatileMakerKey() {
 
 // An attempt at one path that fails after it made that directory and wrote
 // its files, then Back to the Directory page and an install at another
-// path: the log names only what the install at the second path did, each
-// line once, and the uninstaller removes all of it without a complaint.
+// path: setup rolls the failed attempt back before it installs, the log
+// names only what the install at the second path did, each line once, and
+// the uninstaller removes all of it without a complaint.
 TEST_F(SetupThenUninstall, AFailedAttemptElsewhereLeavesNothingInTheLog) {
     const std::string first = ROOT + "\\First attempt";
     ASSERT_NO_FATAL_FAILURE(MakeVolatileMakerKey());
@@ -564,7 +565,7 @@ TEST_F(SetupThenUninstall, AFailedAttemptElsewhereLeavesNothingInTheLog) {
     UninstallRun run = RunUninstaller(UninstallString(), IDYES);
     EXPECT_EQ(run.exitCode, 0u) << run.message;
     EXPECT_TRUE(WaitUntilGone(DIR));
-    EXPECT_TRUE(e2e::FileExists(first + "\\French.dic")) << "not the uninstaller's to remove";
+    EXPECT_FALSE(e2e::FileExists(first)) << "the failed attempt was not rolled back";
     EXPECT_FALSE(e2e::RegistryKeyExists(HKEY_LOCAL_MACHINE, MAKER));
 }
 
