@@ -274,8 +274,7 @@ static Status HoldDirectoryOf(const char* path, CheckedDirectory* directory) {
     return s;
 }
 
-// Removes the file right inside the held directory through a checked handle.
-static Status DeleteInHeldDirectory(const CheckedDirectory* directory, const char* path) {
+Status DeleteInHeldDirectory(const CheckedDirectory* directory, const char* path) {
     HANDLE item = nullptr;
     Status s = OpenInDirectory(directory, path, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                OPEN_EXISTING, &item);

@@ -31,6 +31,8 @@ Status OpenInDirectory(const CheckedDirectory* directory, const char* path, DWOR
                        DWORD creation, HANDLE* file);
 Status RemoveThroughHandle(HANDLE item, const char* path, int isDirectory);
 Status RemoveHeldDirectory(CheckedDirectory* directory, const char* path);
+// Removes the file right inside the held directory through a checked handle.
+Status DeleteInHeldDirectory(const CheckedDirectory* directory, const char* path);
 Status CreateCheckedFile(const char* path, HANDLE* file);
 Status DeleteCheckedFile(const char* path);
 

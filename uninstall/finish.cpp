@@ -230,18 +230,6 @@ static Status StartCopy(const char* copy, const char* program, int levels, const
     return s;
 }
 
-// Deletes a file right inside the held directory through a checked handle.
-static Status DeleteInDirectory(const CheckedDirectory* directory, const char* path) {
-    HANDLE item = nullptr;
-    Status s = OpenInDirectory(directory, path, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                               OPEN_EXISTING, &item);
-    if (s == STATUS_SUCCESS) {
-        s = RemoveThroughHandle(item, path, 0);
-        CloseHandle(item);
-    }
-    return s;
-}
-
 /* Writes this program's bytes, as read at start-up, into a new directory of
    its own (FindCopyBase, MakeOwnDirectory), and starts the copy. The
    uninstaller runs with administrator rights, and other programs may make
@@ -297,7 +285,7 @@ Status StartFinisher(const char* program, int levels, const UninstallReport* rep
     // hand.
     if (s != STATUS_SUCCESS && heldDirectory.handle) {
         ErrorRecord kept = errorRecord;
-        (void)DeleteInDirectory(&heldDirectory, copy);
+        (void)DeleteInHeldDirectory(&heldDirectory, copy);
         (void)RemoveHeldDirectory(&heldDirectory, directory);
         errorRecord = kept;
     }
@@ -310,7 +298,7 @@ Status StartFinisher(const char* program, int levels, const UninstallReport* rep
 static Status DeleteProgram(const CheckedDirectory* directory, const char* program) {
     Status s = STATUS_SUCCESS;
     for (int i = 0; i < DELETE_TRIES; i++) {
-        s = DeleteInDirectory(directory, program);
+        s = DeleteInHeldDirectory(directory, program);
         if (s == STATUS_SUCCESS || errorRecord.code == ERROR_FILE_NOT_FOUND) return STATUS_SUCCESS;
         if (errorRecord.code != ERROR_ACCESS_DENIED && errorRecord.code != ERROR_SHARING_VIOLATION) return s;
         Sleep(DELETE_PAUSE_MS);
@@ -711,7 +699,7 @@ static bool TakeAwayWhole(const char* program, int32_t levels) {
         AppendTextWhole(file, sizeof file, name);
         CopyText(original, sizeof original, directory);
         AppendTextWhole(original, sizeof original, name);
-        Status s = heldStatus == STATUS_SUCCESS ? DeleteInDirectory(&moved, file) : heldStatus;
+        Status s = heldStatus == STATUS_SUCCESS ? DeleteInHeldDirectory(&moved, file) : heldStatus;
         int32_t kind = PATH_NONE;
         if (s == STATUS_SUCCESS) ProbePath(file, &kind);
         if (s == STATUS_SUCCESS && kind == PATH_NONE) {
@@ -860,7 +848,7 @@ int RunFinisher(const char* arguments) {
         levels = 0;
     } else if (DeleteProgram(&held, program) == STATUS_SUCCESS) {
         ReportRemovedFile(program);
-        if (DeleteInDirectory(&held, log) == STATUS_SUCCESS) {
+        if (DeleteInHeldDirectory(&held, log) == STATUS_SUCCESS) {
             ReportRemovedFile(log);
         } else if (IsHeld(errorRecord.code)) {
             RemoveAtRestart(log, "it is in use by another program");
