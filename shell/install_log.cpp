@@ -10,6 +10,7 @@
 #include "product/product.h"
 #include "shell/rollback.h"
 #include "sysops/checked_files.h"
+#include "sysops/error_class.h"
 #include "sysops/files.h"
 #include "sysops/format.h"
 #include "sysops/install_record.h"
@@ -27,17 +28,13 @@ Status JoinInDirectory(const char* directory, const char* name, char* path) {
     return JoinPath(path, name);
 }
 
-static bool IsGone(int32_t code) {
-    return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
-}
-
 // Reads up to EARLIER_RECORD_LIMIT bytes of the file into earlierRecord; a
 // file that is not there is no failure and reads as empty.
 static Status ReadEarlierRecord(const char* path, uint32_t* size) {
     *size = 0;
     HANDLE file = nullptr;
     Status s = OpenFileByMode(path, 'r', &file);
-    if (s != STATUS_SUCCESS) return IsGone(errorRecord.code) ? STATUS_SUCCESS : s;
+    if (s != STATUS_SUCCESS) return ClassOfError(errorRecord.code) == CODE_GONE ? STATUS_SUCCESS : s;
     while (s == STATUS_SUCCESS && *size < EARLIER_RECORD_LIMIT) {
         DWORD read = 0;
         s = OsReadFile(file, earlierRecord + *size, EARLIER_RECORD_LIMIT - *size, &read, nullptr);
@@ -60,14 +57,14 @@ static Status ReadJournal(uint32_t* size) {
     *size = 0;
     HKEY key = nullptr;
     Status s = OpenJournalKey(&key);
-    if (s != STATUS_SUCCESS) return IsGone(errorRecord.code) ? STATUS_SUCCESS : s;
+    if (s != STATUS_SUCCESS) return ClassOfError(errorRecord.code) == CODE_GONE ? STATUS_SUCCESS : s;
     DWORD type = 0;
     DWORD stored = EARLIER_RECORD_LIMIT;
     s = OsRegQueryValueEx(key, SETUP_JOURNAL_VALUE, nullptr, &type, (BYTE*)earlierRecord, &stored);
     if (s == STATUS_SUCCESS && type == REG_SZ) {
         while (stored > 0 && earlierRecord[stored - 1] == '\0') stored--;
         *size = stored;
-    } else if (s != STATUS_SUCCESS && (IsGone(errorRecord.code) || errorRecord.code == ERROR_MORE_DATA)) {
+    } else if (s != STATUS_SUCCESS && (ClassOfError(errorRecord.code) == CODE_GONE || errorRecord.code == ERROR_MORE_DATA)) {
         s = STATUS_SUCCESS;
     }
     return CloseKeyKeepingStatus(&key, s);

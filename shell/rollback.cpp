@@ -12,6 +12,7 @@
 #include "shell/install_path.h"
 #include "sysops/ascii_case.h"
 #include "sysops/checked_files.h"
+#include "sysops/error_class.h"
 #include "sysops/files.h"
 #include "sysops/format.h"
 #include "sysops/install_record.h"
@@ -44,10 +45,6 @@ static const char* const ITEM_FILE_NAMES[] = {DICTIONARY_NAME, UNINSTALLER_NAME,
 // What this run found missing when it began, or an unfinished earlier run
 // into the same directory had found missing: those items are the run's own.
 static uint32_t runItems;
-
-static bool IsGone(int32_t code) {
-    return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
-}
 
 // The registry path of a value item (the key itself, the entry's first row,
 // is none); nullptr for the other items.
@@ -157,7 +154,7 @@ static void RemoveFile(Status* first, const char* directory, const char* name) {
     char path[PATH_SIZE];
     Status s = JoinInDirectory(directory, name, path);
     if (s == STATUS_SUCCESS) s = DeleteCheckedFile(path);
-    if (s != STATUS_SUCCESS && IsGone(errorRecord.code)) s = STATUS_SUCCESS;
+    if (s != STATUS_SUCCESS && ClassOfError(errorRecord.code) == CODE_GONE) s = STATUS_SUCCESS;
     KeepFirst(first, s);
 }
 
@@ -191,7 +188,7 @@ static void RemoveFolders(Status* first, const JournalRun& run) {
         CheckedDirectory held;
         if (HoldDirectory(folder, &held) != STATUS_SUCCESS) {
             // One that the run did not get to make yet is passed over.
-            if (IsGone(errorRecord.code)) continue;
+            if (ClassOfError(errorRecord.code) == CODE_GONE) continue;
             break;
         }
         Status s = RemoveHeldDirectory(&held, folder);
