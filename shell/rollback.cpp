@@ -17,6 +17,7 @@
 #include "sysops/format.h"
 #include "sysops/install_record.h"
 #include "sysops/os.h"
+#include "sysops/record_lines.h"
 #include "sysops/registry.h"
 #include "sysops/registry_removal.h"
 
@@ -105,10 +106,11 @@ struct JournalRun {
 };
 
 static bool HasLine(const JournalRun& run, const char* wanted, bool ignoringCase) {
-    static char line[INSTALL_RECORD_LINE_MAX + 1];
+    static char line[RECORD_LINE_SIZE];
     uint32_t offset = 0;
-    while (NextRecordLine(run.text, run.size, &offset, line))
-        if (ignoringCase ? SameTextIgnoringAsciiCase(line, wanted) : strcmp(line, wanted) == 0) return true;
+    int valid = 0;
+    while (NextRecordLine(run.text, run.size, &offset, line, &valid))
+        if (valid && (ignoringCase ? SameTextIgnoringAsciiCase(line, wanted) : strcmp(line, wanted) == 0)) return true;
     return false;
 }
 
@@ -117,10 +119,11 @@ static Status ReadJournalRun(JournalRun* run) {
     run->items = 0;
     Status s = ReadSetupJournal(&run->text, &run->size);
     if (s != STATUS_SUCCESS) return s;
-    static char line[INSTALL_RECORD_LINE_MAX + 1];
+    static char line[RECORD_LINE_SIZE];
     uint32_t offset = 0;
-    while (run->directory[0] == '\0' && NextRecordLine(run->text, run->size, &offset, line))
-        if (strncmp(line, LOG_DIR, strlen(LOG_DIR)) == 0 && strlen(line) - strlen(LOG_DIR) < PATH_SIZE)
+    int valid = 0;
+    while (run->directory[0] == '\0' && NextRecordLine(run->text, run->size, &offset, line, &valid))
+        if (valid && strncmp(line, LOG_DIR, strlen(LOG_DIR)) == 0 && strlen(line) - strlen(LOG_DIR) < PATH_SIZE)
             CopyText(run->directory, sizeof run->directory, line + strlen(LOG_DIR));
     if (run->directory[0] == '\0') return STATUS_SUCCESS;
     for (int item = 0; item < ITEM_COUNT; item++) {
