@@ -185,10 +185,9 @@ Status TakeUpLines(const char* installPath, uint32_t size, bool fromJournal) {
     uint32_t offset = 0;
     int valid = 0;
     while (NextRecordLine(earlierRecord, size, &offset, line, &valid)) {
+        if (!valid) continue;  // no installation wrote it: nothing is taken up
         Status s = STATUS_SUCCESS;
-        if (!valid) {
-            // no installation wrote it: nothing is taken up
-        } else if (StartsWith(line, LOG_NEW_DIR)) {
+        if (StartsWith(line, LOG_NEW_DIR)) {
             ErrorRecord kept = errorRecord;  // a folder that cannot be held is simply not taken up
             s = TakeUpFolder(installPath, line + strlen(LOG_NEW_DIR));
             if (s == STATUS_SUCCESS) errorRecord = kept;
