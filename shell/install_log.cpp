@@ -69,7 +69,8 @@ static Status ReadJournal(uint32_t* size) {
     if (s == STATUS_SUCCESS && type == REG_SZ) {
         while (stored > 0 && earlierRecord[stored - 1] == '\0') stored--;
         *size = stored;
-    } else if (s != STATUS_SUCCESS && (ClassOfError(errorRecord.code) == CODE_GONE || errorRecord.code == ERROR_MORE_DATA)) {
+    } else if (s != STATUS_SUCCESS &&
+               (ClassOfError(errorRecord.code) == CODE_GONE || errorRecord.code == ERROR_MORE_DATA)) {
         s = STATUS_SUCCESS;
     }
     return CloseKeyKeepingStatus(&key, s);

@@ -346,7 +346,8 @@ int CountFoldersToRemove(const UninstallState* state) {
     for (int levels = 1; levels <= FOLDER_LEVELS_MAX && (state->foldersAbove & (1u << (levels - 1))); levels++) {
         if (!FolderAbove(state->directory, levels, folder) || root == 0 || strlen(folder) + 1 <= root) break;
         if (HoldDirectory(folder, &held[levels - 1]) != STATUS_SUCCESS) {
-            if (ClassOfError(errorRecord.code) == CODE_LINK) ReportKept(folder, "it is a link to another place, or lies behind one");
+            if (ClassOfError(errorRecord.code) == CODE_LINK)
+                ReportKept(folder, "it is a link to another place, or lies behind one");
             break;
         }
         if (!HoldsOnly(folder, FileNamePart(inner))) break;
