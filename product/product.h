@@ -53,6 +53,12 @@
 #define DICTIONARY_TEMP_NAME "Set0001.tmp"
 #define UNINSTALLER_TEMP_NAME "Set0002.tmp"
 #define INSTALL_LOG_TEMP_NAME "Set0003.tmp"
+// The files that install.log names in the install directory, in its order:
+// the two the installation extracts, and the temporary files through which
+// it writes them and install.log. The uninstaller removes no other file that
+// a "file:" line names.
+inline constexpr const char* INSTALLED_FILE_NAMES[] = {DICTIONARY_NAME, UNINSTALLER_NAME, DICTIONARY_TEMP_NAME,
+                                                       UNINSTALLER_TEMP_NAME, INSTALL_LOG_TEMP_NAME};
 
 //--- the kinds of install.log lines, each followed by its path
 #define LOG_DIR "dir:"          // the install directory

@@ -10,15 +10,15 @@
 #include "product/product.h"
 #include "shell/rollback.h"
 #include "sysops/checked_files.h"
+#include "sysops/error_class.h"
 #include "sysops/files.h"
 #include "sysops/format.h"
 #include "sysops/install_record.h"
 #include "sysops/os.h"
+#include "sysops/record_lines.h"
 #include "sysops/registry.h"
 
-// No installation writes a record this large; what lies beyond is not read.
-constexpr uint32_t EARLIER_RECORD_LIMIT = 64 * 1024;
-static char earlierRecord[EARLIER_RECORD_LIMIT];
+static char earlierRecord[INSTALL_LOG_LIMIT];
 
 Status JoinInDirectory(const char* directory, const char* name, char* path) {
     if (strlen(directory) > PATH_SIZE - 1)
@@ -27,20 +27,22 @@ Status JoinInDirectory(const char* directory, const char* name, char* path) {
     return JoinPath(path, name);
 }
 
-static bool IsGone(int32_t code) {
-    return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
-}
-
-// Reads up to EARLIER_RECORD_LIMIT bytes of the file into earlierRecord; a
-// file that is not there is no failure and reads as empty.
+// Reads the file into earlierRecord; a file that is not there is no failure
+// and reads as empty, and so does one larger than INSTALL_LOG_LIMIT, which
+// no installation wrote: none of its lines is taken up, since a record cut
+// at the limit could end in part of a path.
 static Status ReadEarlierRecord(const char* path, uint32_t* size) {
     *size = 0;
     HANDLE file = nullptr;
     Status s = OpenFileByMode(path, 'r', &file);
-    if (s != STATUS_SUCCESS) return IsGone(errorRecord.code) ? STATUS_SUCCESS : s;
-    while (s == STATUS_SUCCESS && *size < EARLIER_RECORD_LIMIT) {
+    if (s != STATUS_SUCCESS) return ClassOfError(errorRecord.code) == CODE_GONE ? STATUS_SUCCESS : s;
+    DWORD high = 0;
+    DWORD total = 0;
+    s = OsGetFileSize(file, &high, &total);
+    if (s == STATUS_SUCCESS && (high != 0 || total > INSTALL_LOG_LIMIT)) total = 0;
+    while (s == STATUS_SUCCESS && *size < total) {
         DWORD read = 0;
-        s = OsReadFile(file, earlierRecord + *size, EARLIER_RECORD_LIMIT - *size, &read, nullptr);
+        s = OsReadFile(file, earlierRecord + *size, total - *size, &read, nullptr);
         if (read == 0) break;
         *size += read;
     }
@@ -60,14 +62,15 @@ static Status ReadJournal(uint32_t* size) {
     *size = 0;
     HKEY key = nullptr;
     Status s = OpenJournalKey(&key);
-    if (s != STATUS_SUCCESS) return IsGone(errorRecord.code) ? STATUS_SUCCESS : s;
+    if (s != STATUS_SUCCESS) return ClassOfError(errorRecord.code) == CODE_GONE ? STATUS_SUCCESS : s;
     DWORD type = 0;
-    DWORD stored = EARLIER_RECORD_LIMIT;
+    DWORD stored = INSTALL_LOG_LIMIT;
     s = OsRegQueryValueEx(key, SETUP_JOURNAL_VALUE, nullptr, &type, (BYTE*)earlierRecord, &stored);
     if (s == STATUS_SUCCESS && type == REG_SZ) {
         while (stored > 0 && earlierRecord[stored - 1] == '\0') stored--;
         *size = stored;
-    } else if (s != STATUS_SUCCESS && (IsGone(errorRecord.code) || errorRecord.code == ERROR_MORE_DATA)) {
+    } else if (s != STATUS_SUCCESS &&
+               (ClassOfError(errorRecord.code) == CODE_GONE || errorRecord.code == ERROR_MORE_DATA)) {
         s = STATUS_SUCCESS;
     }
     return CloseKeyKeepingStatus(&key, s);
@@ -95,26 +98,6 @@ static Status WriteJournal(const char* text, uint32_t length) {
 }
 
 //--- the lines of an earlier record
-
-// The next line of data (ended by LF, a CR before it dropped) into line
-// (INSTALL_RECORD_LINE_MAX + 1); a line too long for a record, or holding a
-// control character, comes back empty. Returns false at the end.
-bool NextRecordLine(const char* data, uint32_t size, uint32_t* offset, char* line) {
-    if (*offset >= size) return false;
-    uint32_t start = *offset;
-    uint32_t end = start;
-    while (end < size && data[end] != '\n') end++;
-    *offset = end < size ? end + 1 : size;
-    uint32_t length = end - start;
-    if (length > 0 && data[start + length - 1] == '\r') length--;
-    line[0] = '\0';
-    if (length > (uint32_t)INSTALL_RECORD_LINE_MAX) return true;
-    for (uint32_t i = 0; i < length; i++)
-        if ((unsigned char)data[start + i] < 0x20) return true;
-    memcpy(line, data + start, length);
-    line[length] = '\0';
-    return true;
-}
 
 static bool StartsWith(const char* text, const char* prefix) {
     return strncmp(text, prefix, strlen(prefix)) == 0;
@@ -199,9 +182,11 @@ Status TakeUpFolder(const char* installPath, const char* folder) {
 }
 
 Status TakeUpLines(const char* installPath, uint32_t size, bool fromJournal) {
-    static char line[INSTALL_RECORD_LINE_MAX + 1];
+    static char line[RECORD_LINE_SIZE];
     uint32_t offset = 0;
-    while (NextRecordLine(earlierRecord, size, &offset, line)) {
+    int valid = 0;
+    while (NextRecordLine(earlierRecord, size, &offset, line, &valid)) {
+        if (!valid) continue;  // no installation wrote it: nothing is taken up
         Status s = STATUS_SUCCESS;
         if (StartsWith(line, LOG_NEW_DIR)) {
             ErrorRecord kept = errorRecord;  // a folder that cannot be held is simply not taken up
@@ -240,7 +225,7 @@ Status TakeUpEarlierRecord(const char* installPath) {
    Every run writes it, so that it names the run's directory until the run
    is complete. */
 Status WriteSetupJournal(const char* installPath, int creating) {
-    static char text[EARLIER_RECORD_LIMIT];
+    static char text[INSTALL_LOG_LIMIT];
     size_t n = strlen(installPath);
     if (n > PATH_SIZE - 1) return RecordErrorCode(ERROR_FILENAME_EXCED_RANGE, "Create Directory", "%s", installPath);
     size_t used = FormatText(text, sizeof text, LOG_DIR "%s\r\n", installPath);

@@ -10,7 +10,6 @@
 
 //--- the record's lines and the journal, for the rollback
 Status JoinInDirectory(const char* directory, const char* name, char* path);
-bool NextRecordLine(const char* data, uint32_t size, uint32_t* offset, char* line);
 size_t RootLengthOf(const char* path);
 // The journal's text, without its terminator, in a buffer of this module
 // that the next read replaces; none reads as empty.

@@ -12,10 +12,12 @@
 #include "shell/install_path.h"
 #include "sysops/ascii_case.h"
 #include "sysops/checked_files.h"
+#include "sysops/error_class.h"
 #include "sysops/files.h"
 #include "sysops/format.h"
 #include "sysops/install_record.h"
 #include "sysops/os.h"
+#include "sysops/record_lines.h"
 #include "sysops/registry.h"
 #include "sysops/registry_removal.h"
 
@@ -44,10 +46,6 @@ static const char* const ITEM_FILE_NAMES[] = {DICTIONARY_NAME, UNINSTALLER_NAME,
 // What this run found missing when it began, or an unfinished earlier run
 // into the same directory had found missing: those items are the run's own.
 static uint32_t runItems;
-
-static bool IsGone(int32_t code) {
-    return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
-}
 
 // The registry path of a value item (the key itself, the entry's first row,
 // is none); nullptr for the other items.
@@ -108,10 +106,11 @@ struct JournalRun {
 };
 
 static bool HasLine(const JournalRun& run, const char* wanted, bool ignoringCase) {
-    static char line[INSTALL_RECORD_LINE_MAX + 1];
+    static char line[RECORD_LINE_SIZE];
     uint32_t offset = 0;
-    while (NextRecordLine(run.text, run.size, &offset, line))
-        if (ignoringCase ? SameTextIgnoringAsciiCase(line, wanted) : strcmp(line, wanted) == 0) return true;
+    int valid = 0;
+    while (NextRecordLine(run.text, run.size, &offset, line, &valid))
+        if (valid && (ignoringCase ? SameTextIgnoringAsciiCase(line, wanted) : strcmp(line, wanted) == 0)) return true;
     return false;
 }
 
@@ -120,10 +119,11 @@ static Status ReadJournalRun(JournalRun* run) {
     run->items = 0;
     Status s = ReadSetupJournal(&run->text, &run->size);
     if (s != STATUS_SUCCESS) return s;
-    static char line[INSTALL_RECORD_LINE_MAX + 1];
+    static char line[RECORD_LINE_SIZE];
     uint32_t offset = 0;
-    while (run->directory[0] == '\0' && NextRecordLine(run->text, run->size, &offset, line))
-        if (strncmp(line, LOG_DIR, strlen(LOG_DIR)) == 0 && strlen(line) - strlen(LOG_DIR) < PATH_SIZE)
+    int valid = 0;
+    while (run->directory[0] == '\0' && NextRecordLine(run->text, run->size, &offset, line, &valid))
+        if (valid && strncmp(line, LOG_DIR, strlen(LOG_DIR)) == 0 && strlen(line) - strlen(LOG_DIR) < PATH_SIZE)
             CopyText(run->directory, sizeof run->directory, line + strlen(LOG_DIR));
     if (run->directory[0] == '\0') return STATUS_SUCCESS;
     for (int item = 0; item < ITEM_COUNT; item++) {
@@ -157,7 +157,7 @@ static void RemoveFile(Status* first, const char* directory, const char* name) {
     char path[PATH_SIZE];
     Status s = JoinInDirectory(directory, name, path);
     if (s == STATUS_SUCCESS) s = DeleteCheckedFile(path);
-    if (s != STATUS_SUCCESS && IsGone(errorRecord.code)) s = STATUS_SUCCESS;
+    if (s != STATUS_SUCCESS && ClassOfError(errorRecord.code) == CODE_GONE) s = STATUS_SUCCESS;
     KeepFirst(first, s);
 }
 
@@ -191,7 +191,7 @@ static void RemoveFolders(Status* first, const JournalRun& run) {
         CheckedDirectory held;
         if (HoldDirectory(folder, &held) != STATUS_SUCCESS) {
             // One that the run did not get to make yet is passed over.
-            if (IsGone(errorRecord.code)) continue;
+            if (ClassOfError(errorRecord.code) == CODE_GONE) continue;
             break;
         }
         Status s = RemoveHeldDirectory(&held, folder);

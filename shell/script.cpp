@@ -171,8 +171,7 @@ static Status RecordInstallRun(const char* installPath) {
     }
     Status status = RecordCreatedDirectories(installPath);
     status = AppendIfOk(status, LOG_DIR "%s%s", installPath, "");
-    for (const char* name : {DICTIONARY_ENTRY, UNINSTALLER_ENTRY, DICTIONARY_TEMP_NAME, UNINSTALLER_TEMP_NAME,
-                             INSTALL_LOG_TEMP_NAME})
+    for (const char* name : INSTALLED_FILE_NAMES)
         status = AppendIfOk(status, LOG_FILE "%s\\%s", installPath, name);
     if (status == STATUS_SUCCESS) status = AppendIfCreated(LOG_NEW_KEY "%s", MAKER_KEY);
     for (const EntryValue& value : UNINSTALL_ENTRY)

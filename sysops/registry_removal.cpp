@@ -5,14 +5,11 @@
 #include <windows.h>
 #include <string.h>
 
+#include "sysops/error_class.h"
 #include "sysops/format.h"
 #include "sysops/os.h"
 #include "sysops/os_removal.h"
 #include "sysops/registry.h"
-
-static bool IsGone(int32_t code) {
-    return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
-}
 
 /* Deletes the value that the registry path names (the unnamed one when the
    path ends in a backslash). A value or key that is not there is already
@@ -32,7 +29,7 @@ Status DeleteValueByPath(const char* path, int* removed) {
         *removed = 1;
         return s;
     }
-    return IsGone(errorRecord.code) ? STATUS_SUCCESS : s;
+    return ClassOfError(errorRecord.code) == CODE_GONE ? STATUS_SUCCESS : s;
 }
 
 /* Deletes the key when it holds no value and no key. One that holds
@@ -43,7 +40,7 @@ Status DeleteKeyIfEmpty(const char* keyPath, int* removed) {
     *removed = 0;
     HKEY key = nullptr;
     Status s = OpenKeyByPath(keyPath, &key);
-    if (s != STATUS_SUCCESS) return IsGone(errorRecord.code) ? STATUS_SUCCESS : s;
+    if (s != STATUS_SUCCESS) return ClassOfError(errorRecord.code) == CODE_GONE ? STATUS_SUCCESS : s;
     if (!key) return RecordErrorCode(ERROR_BAD_PATHNAME, "RegDeleteKey", "%s", keyPath);
     DWORD subKeys = 0;
     DWORD values = 0;
@@ -57,5 +54,5 @@ Status DeleteKeyIfEmpty(const char* keyPath, int* removed) {
         *removed = 1;
         return s;
     }
-    return IsGone(errorRecord.code) ? STATUS_SUCCESS : s;
+    return ClassOfError(errorRecord.code) == CODE_GONE ? STATUS_SUCCESS : s;
 }

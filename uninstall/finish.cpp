@@ -10,6 +10,7 @@
 #include "product/product.h"
 #include "sysops/ascii_case.h"
 #include "sysops/checked_files.h"
+#include "sysops/error_class.h"
 #include "sysops/files.h"
 #include "sysops/format.h"
 #include "sysops/listing.h"
@@ -416,10 +417,6 @@ static bool HoldsOnlyDeletedWhileHeld(const char* directory, bool ask) {
     return true;
 }
 
-static bool IsHeld(int32_t code) {
-    return code == ERROR_SHARING_VIOLATION || code == ERROR_ACCESS_DENIED || code == ERROR_LOCK_VIOLATION;
-}
-
 /* Removes the directory (with its trailing backslash; the buffer is worked
    on) and then up to levels - 1 folders above it, innermost first, and
    reports each. The system removes each only when it is empty, and the walk
@@ -458,10 +455,10 @@ static void RemoveDirectories(char* directory, int32_t levels, bool later, Check
             else if (installRestartAllowed) (void)OsMoveFileEx(directory, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
         } else if (s == STATUS_SUCCESS && RemoveHeldDirectory(&folder, directory) == STATUS_SUCCESS) {
             ReportRemoved(REPORT_FOLDER, directory, nullptr);
-        } else if (errorRecord.code == LINK_CODE) {
+        } else if (ClassOfError(errorRecord.code) == CODE_LINK) {
             ReportFailure(directory);
             return;
-        } else if (IsHeld(errorRecord.code)) {
+        } else if (ClassOfError(errorRecord.code) == CODE_IN_USE) {
             RemoveAtRestart(directory, "it is in use by another program");
             later = true;
         } else if (i == 0 && HoldsOnlyDeletedWhileHeld(directory, installRestartAllowed)) {
@@ -469,7 +466,7 @@ static void RemoveDirectories(char* directory, int32_t levels, bool later, Check
             later = true;
             deletedLeft = true;
         } else {
-            if (i == 0 && !IsGone(errorRecord.code)) ReportKept(directory, "it is not empty");
+            if (i == 0 && ClassOfError(errorRecord.code) != CODE_GONE) ReportKept(directory, "it is not empty");
             return;
         }
         char* last = strrchr(directory, '\\');
@@ -672,7 +669,7 @@ static bool TakeAwayWhole(const char* program, int32_t levels) {
     Status s = STATUS_SUCCESS;
     for (int i = 0; i < DELETE_TRIES; i++) {
         s = OsMoveFileEx(outer, gone, 0);
-        if (s == STATUS_SUCCESS || !IsHeld(errorRecord.code)) break;
+        if (s == STATUS_SUCCESS || ClassOfError(errorRecord.code) != CODE_IN_USE) break;
         Sleep(DELETE_PAUSE_MS);
     }
     if (s != STATUS_SUCCESS) return false;
@@ -850,13 +847,13 @@ int RunFinisher(const char* arguments) {
         ReportRemovedFile(program);
         if (DeleteInHeldDirectory(&held, log) == STATUS_SUCCESS) {
             ReportRemovedFile(log);
-        } else if (IsHeld(errorRecord.code)) {
+        } else if (ClassOfError(errorRecord.code) == CODE_IN_USE) {
             RemoveAtRestart(log, "it is in use by another program");
             later = true;
-        } else if (!IsGone(errorRecord.code)) {
+        } else if (ClassOfError(errorRecord.code) != CODE_GONE) {
             ReportFailure(log);
         }
-    } else if (IsHeld(errorRecord.code)) {
+    } else if (ClassOfError(errorRecord.code) == CODE_IN_USE) {
         RemoveAtRestart(program, "it is in use by another program");
         RemoveAtRestart(log, "its uninstaller is in use");
         later = true;

@@ -5,13 +5,6 @@
 #include <string.h>
 
 #include "product/product.h"
-#include "sysops/format.h"
-
-// The files the installation writes into its directory: the two it
-// extracts, and the temporary files through which it writes them and
-// install.log.
-static const char* const INSTALLED_FILE_NAMES[] = {DICTIONARY_NAME, UNINSTALLER_NAME, DICTIONARY_TEMP_NAME,
-                                                   UNINSTALLER_TEMP_NAME, INSTALL_LOG_TEMP_NAME};
 
 struct LinePrefix {
     const char* text;
@@ -37,39 +30,14 @@ static const LinePrefix LINE_PREFIXES[] = {
    the "new" lines name only what was not there before, the install
    directory and the folders above it, and the maker's key (as a key path,
    without a value part); logs written before there were such lines have
-   none, and their folders and key stay. A line holds at most 517 characters before its CR LF. Here a line ends at
-   LF, a CR right before it (or at the end of the data) is dropped, and empty
-   lines are passed over. A line that is too long, holds a control character
-   (a NUL included), has no known prefix or nothing after it is delivered as
-   LOG_LINE_OTHER, cut with "..." when too long and with '?' for each control
-   character, so that the message can name it. Returns 0 when no line is
-   left. */
+   none, and their folders and key stay. The lines are split as
+   NextRecordLine splits them. A line that is invalid there, has no known
+   prefix or nothing after it is delivered as LOG_LINE_OTHER, with the text
+   that NextRecordLine keeps, so that the message can name it. Returns 0
+   when no line is left. */
 int NextLogLine(const char* data, uint32_t size, uint32_t* offset, LogLine* line) {
-    uint32_t start = *offset;
-    while (start < size && (data[start] == '\r' || data[start] == '\n')) start++;
-    if (start >= size) {
-        *offset = size;
-        return 0;
-    }
-    uint32_t end = start;
-    while (end < size && data[end] != '\n') end++;
-    *offset = end < size ? end + 1 : size;
-    uint32_t length = end - start;
-    if (data[start + length - 1] == '\r') length--;
-
-    bool valid = length <= (uint32_t)INSTALL_RECORD_LINE_MAX;
-    uint32_t kept = valid ? length : (uint32_t)INSTALL_RECORD_LINE_MAX - 3;
-    for (uint32_t i = 0; i < kept; i++) {
-        char c = data[start + i];
-        if ((unsigned char)c < 0x20) {
-            valid = false;
-            c = '?';
-        }
-        line->text[i] = c;
-    }
-    line->text[kept] = '\0';
-    if (kept < length) CopyText(line->text + kept, sizeof line->text - kept, "...");
-
+    int valid = 0;
+    if (!NextRecordLine(data, size, offset, line->text, &valid)) return 0;
     line->kind = LOG_LINE_OTHER;
     line->argument = 0;
     if (!valid) return 1;

@@ -6,10 +6,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "sysops/install_record.h"
-
-// No installation writes more than a few kilobytes; a larger log is refused.
-constexpr uint32_t INSTALL_LOG_LIMIT = 64 * 1024;
+#include "sysops/record_lines.h"
 
 enum LogLineKind : int32_t {
     LOG_LINE_OTHER = 0,
@@ -20,7 +17,7 @@ enum LogLineKind : int32_t {
     LOG_LINE_NEW_KEY = 5,
 };
 
-constexpr int LOG_LINE_SIZE = INSTALL_RECORD_LINE_MAX + 1;
+constexpr int LOG_LINE_SIZE = RECORD_LINE_SIZE;
 
 struct LogLine {
     int32_t kind;

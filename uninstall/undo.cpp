@@ -7,6 +7,7 @@
 
 #include "product/product.h"
 #include "sysops/ascii_case.h"
+#include "sysops/error_class.h"
 #include "sysops/format.h"
 #include "sysops/listing.h"
 #include "sysops/os.h"
@@ -22,12 +23,6 @@ static const char* const INSTALLED_KEYS[] = {
     LOCATION_KEY,
     UNINSTALL_KEY,
 };
-
-// Codes that say the item is no longer there: a line seen twice, or an item
-// removed by hand, is already undone.
-int IsGone(int32_t code) {
-    return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
-}
 
 // The program's own path and directory, both in canonical form.
 Status LocateOwnProgram(UninstallState* state) {
@@ -45,12 +40,6 @@ Status LocateOwnProgram(UninstallState* state) {
     if (!AppendTextWhole(state->program, sizeof state->program, ownName))
         return RecordErrorCode(ERROR_FILENAME_EXCED_RANGE, "GetModuleFileName", "%s%s", state->directory, ownName);
     return STATUS_SUCCESS;
-}
-
-// Codes with which the system refuses to delete a file that another program
-// holds open.
-int IsInUse(int32_t code) {
-    return code == ERROR_SHARING_VIOLATION || code == ERROR_ACCESS_DENIED || code == ERROR_LOCK_VIOLATION;
 }
 
 // Asks what to do about a file that another program holds: Retry once that
@@ -150,16 +139,16 @@ void RemoveInstalledFile(const char* path, UninstallState* state) {
             if (kind != PATH_NONE && known) NoteDeletedWhileHeld(path, &info);
             return;
         }
-        if (errorRecord.code == LINK_CODE) {
+        if (ClassOfError(errorRecord.code) == CODE_LINK) {
             ReportFailure(path);
             state->stopped = 1;
             return;
         }
-        if (IsGone(errorRecord.code)) return;
-        if (!IsInUse(errorRecord.code) || !AskRetryInUse(path)) break;
+        if (ClassOfError(errorRecord.code) == CODE_GONE) return;
+        if (ClassOfError(errorRecord.code) != CODE_IN_USE || !AskRetryInUse(path)) break;
     }
     ReportFailure(path);
-    if (IsInUse(errorRecord.code)) state->stopped = 1;
+    if (ClassOfError(errorRecord.code) == CODE_IN_USE) state->stopped = 1;
 }
 
 static void UndoDirectoryLine(const LogLine* line, UninstallState* state) {
@@ -357,7 +346,8 @@ int CountFoldersToRemove(const UninstallState* state) {
     for (int levels = 1; levels <= FOLDER_LEVELS_MAX && (state->foldersAbove & (1u << (levels - 1))); levels++) {
         if (!FolderAbove(state->directory, levels, folder) || root == 0 || strlen(folder) + 1 <= root) break;
         if (HoldDirectory(folder, &held[levels - 1]) != STATUS_SUCCESS) {
-            if (errorRecord.code == LINK_CODE) ReportKept(folder, "it is a link to another place, or lies behind one");
+            if (ClassOfError(errorRecord.code) == CODE_LINK)
+                ReportKept(folder, "it is a link to another place, or lies behind one");
             break;
         }
         if (!HoldsOnly(folder, FileNamePart(inner))) break;

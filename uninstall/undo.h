@@ -37,8 +37,6 @@ constexpr int FOLDER_LEVELS_MAX = 32;
 Status LocateOwnProgram(UninstallState* state);
 void UndoLogLine(const LogLine* line, UninstallState* state, int32_t pass);
 void RemoveInstalledFile(const char* path, UninstallState* state);
-int IsGone(int32_t code);
-int IsInUse(int32_t code);
 int AskRetryInUse(const char* path);
 void ReportKeysLeft(const UninstallState* state);
 void RemoveMakerKeyIfEmpty(const UninstallState* state);

@@ -9,6 +9,7 @@
 #include "product/product.h"
 #include "sysops/checked_files.h"
 #include "sysops/files.h"
+#include "sysops/error_class.h"
 #include "sysops/format.h"
 #include "sysops/os_removal.h"
 #include "sysops/run_lock.h"
@@ -98,7 +99,7 @@ static bool CanBeDeleted(const char* path, const UninstallState* state) {
                             OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr, &probe);
     if (s == STATUS_SUCCESS) CloseHandle(probe);
     if (own) HoldProgramImageAgain(path);
-    return s == STATUS_SUCCESS || IsGone(errorRecord.code);
+    return s == STATUS_SUCCESS || ClassOfError(errorRecord.code) == CODE_GONE;
 }
 
 // The program and its log go through the copy, after this process: first
@@ -106,7 +107,7 @@ static bool CanBeDeleted(const char* path, const UninstallState* state) {
 // program holds is named with Retry and Cancel, as any installed file.
 static bool WaitUntilFree(const char* path, UninstallState* state) {
     while (!CanBeDeleted(path, state)) {
-        if (!IsInUse(errorRecord.code) || !AskRetryInUse(path)) {
+        if (ClassOfError(errorRecord.code) != CODE_IN_USE || !AskRetryInUse(path)) {
             ReportFailure(path);
             state->stopped = 1;
             return false;

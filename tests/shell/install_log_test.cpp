@@ -11,6 +11,7 @@
 #include "product/product.h"
 #include "shell/install_log.h"
 #include "sysops/install_record.h"
+#include "sysops/record_lines.h"
 #include "tests/common/test_files.h"
 #include "tests/common/test_registry.h"
 
@@ -55,6 +56,11 @@ void ForgetJournal() {
                      nullptr);
     RegCloseKey(key);
     if (values == 0 && subKeys == 0) RegDeleteKeyA(HKEY_LOCAL_MACHINE, UNINSTALL_SUBKEY);
+}
+
+// The lines followed by empty lines up to `size` bytes.
+std::string Padded(const std::string& lines, size_t size) {
+    return lines + std::string(size - lines.size(), '\n');
 }
 
 std::vector<std::string> CreatedLines() {
@@ -177,6 +183,11 @@ TEST_F(InstallLog, TakesUpOnlyTheInstallPathsOwnFolders) {
          "dir:" + path + "\r\nnewkey:" MAKER_KEY "\r\nnewdir:" + DIR + "\\tamberlyn\\DIZEDUDEVIRO\\\r\nnewdir:" + DIR +
              "\\Tamberlyn\\..\r\n" + others,
          {"newdir:" + path, "newdir:" + DIR}},
+        // A log larger than any installation writes is none of its logs:
+        // not even its first line is taken up.
+        {"install.log as large as the limit", true, Padded("newdir:" + path + "\r\n", INSTALL_LOG_LIMIT),
+         {"newdir:" + path}},
+        {"install.log larger than the limit", true, Padded("newdir:" + path + "\r\n", INSTALL_LOG_LIMIT + 1), {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

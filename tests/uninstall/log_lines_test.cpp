@@ -49,23 +49,19 @@ struct LineCase {
     std::string text;  // as the message names it
 };
 
-TEST(NextLogLine, OddLines) {
-    const std::string tooLong = "file:" + std::string(600, 'x');
+// The line's kind by its prefix; how lines are split, and which are invalid,
+// is the shared reader's (tests/sysops/record_lines_test.cpp).
+TEST(NextLogLine, KindsOfLines) {
     const LineCase cases[] = {
-        {"bare LF", "dir:C:\\a\n", LOG_LINE_DIR, "dir:C:\\a"},
-        {"no line break at the end", "dir:C:\\a", LOG_LINE_DIR, "dir:C:\\a"},
-        {"CR at the very end", "dir:C:\\a\r", LOG_LINE_DIR, "dir:C:\\a"},
-        {"empty lines around", "\r\n\r\n\ndir:C:\\a\r\n\r\n", LOG_LINE_DIR, "dir:C:\\a"},
-        {"NUL inside", std::string("file:C:\\a\0b\r\n", 13), LOG_LINE_OTHER, "file:C:\\a?b"},
-        {"CR inside", "file:C:\\a\rb\r\n", LOG_LINE_OTHER, "file:C:\\a?b"},
-        {"tab inside", "file:C:\\a\tb\r\n", LOG_LINE_OTHER, "file:C:\\a?b"},
         {"a directory that was made", "newdir:C:\\a\r\n", LOG_LINE_NEW_DIR, "newdir:C:\\a"},
         {"a key that was made", "newkey:HKLM\\Software\\Tamberlyn\r\n", LOG_LINE_NEW_KEY,
          "newkey:HKLM\\Software\\Tamberlyn"},
         {"unknown prefix", "run:cmd.exe\r\n", LOG_LINE_OTHER, "run:cmd.exe"},
         {"prefix in capitals", "FILE:C:\\a\r\n", LOG_LINE_OTHER, "FILE:C:\\a"},
         {"prefix and nothing", "file:\r\n", LOG_LINE_OTHER, "file:"},
-        {"longer than the installer writes", tooLong + "\r\n", LOG_LINE_OTHER, tooLong.substr(0, 514) + "..."},
+        {"a control character after a known prefix", "file:C:\\a\tb\r\n", LOG_LINE_OTHER, "file:C:\\a?b"},
+        {"longer than the installer writes", "file:" + std::string(600, 'x') + "\r\n", LOG_LINE_OTHER,
+         "file:" + std::string(509, 'x') + "..."},
     };
     for (const LineCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -74,19 +70,6 @@ TEST(NextLogLine, OddLines) {
         EXPECT_EQ(lines[0].kind, c.kind);
         EXPECT_EQ(lines[0].text, c.text);
     }
-}
-
-// A log cut at every length yields only lines within the data and ends.
-TEST(NextLogLine, TruncatedAtEveryLength) {
-    std::string log = "key:HKLM\\Software\\Tamberlyn\\Dizedudeviro\\\r\ndir:C:\\dir\r\n";
-    for (size_t n = 0; n <= log.size(); n++) {
-        SCOPED_TRACE(n);
-        std::vector<ReadLine> lines = ReadAll(log.substr(0, n));
-        EXPECT_LE(lines.size(), 2u);
-        for (const ReadLine& line : lines) EXPECT_LE(line.text.size(), n);
-    }
-    EXPECT_TRUE(ReadAll("").empty());
-    EXPECT_TRUE(ReadAll("\r\n\r\n").empty());
 }
 
 struct ArgumentCase {
