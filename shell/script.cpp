@@ -227,11 +227,7 @@ static Status RunInstallSteps(const char* installPath) {
     if (status == STATUS_SUCCESS) status = WriteSetupJournal(installPath, 1);
     if (status == STATUS_SUCCESS) {
         status = CreateDirectoryChain(installPath, 1);
-        if (status != STATUS_SUCCESS) {
-            ErrorRecord kept = errorRecord;
-            (void)WriteSetupJournal(installPath, 0);
-            errorRecord = kept;
-        }
+        if (status != STATUS_SUCCESS) KeepingErrorRecord([&] { (void)WriteSetupJournal(installPath, 0); });
     }
     // From here the install directory is held, checked to be no link, so
     // that no link can take its place while the files are written.

@@ -47,6 +47,16 @@ const char* FileNamePart(const char* path) {
     return last ? last + 1 : path;
 }
 
+// Cuts the path where FileNamePart finds its name, so that what is left
+// names its directory with the separator kept ("C:\a\b.txt" becomes
+// "C:\a\", "C:\b.txt" "C:\"); returns that length, 0 when the path has no
+// directory part.
+size_t CutToDirectory(char* path) {
+    size_t length = (size_t)(FileNamePart(path) - path);
+    path[length] = '\0';
+    return length;
+}
+
 //--- files
 
 // Any failure to read the attributes, not only a missing path, counts as

@@ -15,6 +15,7 @@ enum PathKind : int32_t { PATH_NONE = 0, PATH_FILE = 1, PATH_DIRECTORY = 2 };
 //--- path text; buffers of PATH_SIZE bytes
 Status JoinPath(char* path, const char* name);
 const char* FileNamePart(const char* path);
+size_t CutToDirectory(char* path);
 
 //--- files and directories
 Status ProbePath(const char* path, int32_t* kind);
