@@ -23,7 +23,9 @@ Status OpenFileByMode(const char* path, char mode, HANDLE* file);
 Status WriteAll(HANDLE file, const void* data, uint32_t count);
 Status CloseFileKeepingStatus(HANDLE file, Status earlier);
 Status CreateOneDirectory(const char* path);
-Status CreateDirectoryChain(const char* path, int whole);
-Status RecordCreatedDirectories(const char* path);
+// What is done with one directory of a path: its text, cut there.
+using DirectoryStep = Status (*)(const char* directory);
+Status CreateDirectoryChain(const char* path, int whole, DirectoryStep made);
+Status ForEachDirectoryOf(const char* path, DirectoryStep step);
 
 #endif
