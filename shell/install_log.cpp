@@ -215,7 +215,8 @@ Status WriteSetupJournal(const char* installPath, int creating) {
     size_t root = RootOfPath(installPath).length;
     char prefix[PATH_SIZE];
     CopyText(prefix, sizeof prefix, installPath);
-    for (size_t i = InnermostFolder(installPath, root); creating && i != 0; i = NextFolderOutward(installPath, i, root)) {
+    size_t first = creating ? InnermostFolder(installPath, root) : 0;
+    for (size_t i = first; i != 0; i = NextFolderOutward(installPath, i, root)) {
         char kept = prefix[i];
         prefix[i] = '\0';
         int32_t kind = PATH_NONE;
