@@ -123,7 +123,7 @@ void FindChainFolders(const char* installPath) {
     chain.found = true;
     chain.count = 0;
     if (strlen(installPath) > PATH_SIZE - 1) return;
-    size_t root = RootOfPath(installPath).length;
+    size_t root = FullRootLength(installPath);
     char prefix[PATH_SIZE];
     CopyText(prefix, sizeof prefix, installPath);
     for (size_t i = InnermostFolder(installPath, root);
@@ -148,7 +148,7 @@ void FindChainFolders(const char* installPath) {
    it. A folder that is not there, is a link or lies behind one, is not a
    full path, or is any other folder (a root among them) is left alone. */
 Status TakeUpFolder(const char* installPath, const char* folder) {
-    if (RootOfPath(folder).form == ROOT_NONE) return STATUS_SUCCESS;
+    if (FullRootLength(folder) == 0) return STATUS_SUCCESS;
     if (!chain.found) FindChainFolders(installPath);
     CheckedDirectory held;
     if (HoldDirectory(folder, &held) != STATUS_SUCCESS) return STATUS_SUCCESS;
@@ -212,7 +212,7 @@ Status WriteSetupJournal(const char* installPath, int creating) {
     size_t n = strlen(installPath);
     if (n > PATH_SIZE - 1) return RecordErrorCode(ERROR_FILENAME_EXCED_RANGE, "Create Directory", "%s", installPath);
     size_t used = FormatText(text, sizeof text, LOG_DIR "%s\r\n", installPath);
-    size_t root = RootOfPath(installPath).length;
+    size_t root = FullRootLength(installPath);
     char prefix[PATH_SIZE];
     CopyText(prefix, sizeof prefix, installPath);
     size_t first = creating ? InnermostFolder(installPath, root) : 0;

@@ -180,7 +180,7 @@ static void RemoveKey(Status* first, const char* keyPath) {
 static void RemoveFolders(Status* first, const JournalRun& run) {
     char folder[PATH_SIZE];
     CopyText(folder, sizeof folder, run.directory);
-    size_t root = RootOfPath(run.directory).length;
+    size_t root = FullRootLength(run.directory);
     for (size_t n = InnermostFolder(run.directory, root); n != 0; n = NextFolderOutward(run.directory, n, root)) {
         folder[n] = '\0';
         char wanted[INSTALL_RECORD_LINE_MAX + 1];

@@ -62,23 +62,24 @@ static size_t DeviceRootLength(const char* path) {
     return p != device && *p == '\\' ? (size_t)(p - path) + 1 : 0;
 }
 
-PathRoot RootOfPath(const char* path) {
-    if (IsDrivePath(path)) return {ROOT_DRIVE, 3};
-    if (IsDevicePrefix(path)) {
-        size_t device = DeviceRootLength(path);
-        return {device != 0 ? ROOT_DEVICE : ROOT_NONE, (uint32_t)device};
-    }
-    size_t share = ShareNameLength(path);
-    if (share != 0 && path[share] == '\\') return {ROOT_SHARE, (uint32_t)share + 1};
-    return {ROOT_NONE, 0};
-}
-
 // The root of a full path as both programs take an install directory: a
 // drive or a share. A device form is none: the system's program list, the
 // uninstall command line and the folders above it know no root in it.
 size_t FullRootLength(const char* path) {
-    PathRoot root = RootOfPath(path);
-    return root.form == ROOT_DRIVE || root.form == ROOT_SHARE ? root.length : 0;
+    if (IsDrivePath(path)) return 3;
+    size_t share = ShareNameLength(path);
+    if (share == 0 || path[share] != '\\') return 0;
+    bool device = (path[2] == '?' || path[2] == '.') && path[3] == '\\';  // "\\?\" or "\\.\"
+    return device ? 0 : share + 1;
+}
+
+PathRoot RootOfPath(const char* path) {
+    if (IsDevicePrefix(path)) {
+        size_t device = DeviceRootLength(path);
+        return {device != 0 ? ROOT_DEVICE : ROOT_NONE, (uint32_t)device};
+    }
+    size_t full = FullRootLength(path);
+    return {full == 0 ? ROOT_NONE : IsDrivePath(path) ? ROOT_DRIVE : ROOT_SHARE, (uint32_t)full};
 }
 
 /* The folders of a path below its root (`root` characters, as the caller's

@@ -36,7 +36,7 @@ Status FailureStatus();
 // mean nothing to the caller) and keeps the ErrorRecord as it was before:
 // the failure that led here is the one to report.
 template <typename Work>
-void KeepingErrorRecord(Work work) {
+[[gnu::always_inline]] inline void KeepingErrorRecord(Work work) {
     ErrorRecord kept = errorRecord;
     work();
     errorRecord = kept;

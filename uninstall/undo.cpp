@@ -72,7 +72,8 @@ static void NoteDeletedWhileHeld(const char* path, const BY_HANDLE_FILE_INFORMAT
 // Whether the entry is that file, by what the system says of it now.
 static bool IsThatFile(const char* folder, const char* name, const PendingFile* file) {
     char path[PATH_SIZE];
-    if (JoinInDirectory(folder, name, path) != STATUS_SUCCESS) return false;
+    CopyText(path, sizeof path, folder);
+    if (JoinPath(path, name) != STATUS_SUCCESS) return false;
     bool same = false;
     HANDLE item = nullptr;
     if (OsCreateFile(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
