@@ -156,33 +156,7 @@ void AddMessageLine(Message* message, const char* line) {
 // The item as named: whole, or its first ITEM_HEAD characters, "..." and its
 // end, ITEM_CHARACTERS in all.
 void ShortenItem(const char* item, size_t length, char* out, size_t capacity) {
-    char whole[ITEM_KEPT + 1];
-    size_t n = length < ITEM_KEPT ? length : ITEM_KEPT;
-    memcpy(whole, item, n);
-    whole[n] = '\0';
-    if (n <= ITEM_CHARACTERS) {
-        CopyText(out, capacity, whole);
-        return;
-    }
-    size_t tail = ITEM_CHARACTERS - ITEM_HEAD - 3;
-    char head[ITEM_HEAD + 1];
-    CopyText(head, sizeof head, whole);
-    FormatText(out, capacity, "%s...%s", head, whole + n - tail);
-}
-
-// The note cut at its end to `most` characters, "..." included.
-void ShortenNote(const char* note, size_t length, size_t most, char* out, size_t capacity) {
-    char whole[NOTE_KEPT + 1];
-    size_t n = length < NOTE_KEPT ? length : NOTE_KEPT;
-    memcpy(whole, note, n);
-    whole[n] = '\0';
-    if (n <= most) {
-        CopyText(out, capacity, whole);
-        return;
-    }
-    char head[NOTE_CHARACTERS + 1];
-    CopyText(head, most - 3 + 1 < sizeof head ? most - 3 + 1 : sizeof head, whole);
-    FormatText(out, capacity, "%s...", head);
+    CopyTextCut(out, capacity, item, length, ITEM_CHARACTERS, ITEM_HEAD);
 }
 
 // The named line of a stored line in at most `rows` rows: the item
@@ -194,7 +168,7 @@ bool NamedLine(const SummaryRule& rule, const StoredLine& line, int32_t rows, ch
     size_t most = NOTE_CHARACTERS;
     for (;;) {
         char note[NOTE_CHARACTERS + 1];
-        ShortenNote(line.note, line.noteLength, most, note, sizeof note);
+        CopyTextCut(note, sizeof note, line.note, line.noteLength, most, most);  // cut at its end
         FormatText(text, capacity, rule.line, item, note);
         size_t length = strlen(text);
         if (RowsOf(text) <= rows) return true;

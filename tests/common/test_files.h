@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 // A path of the build machine as the program sees it under Wine (Z: maps the
 // root): /work/x/y becomes Z:\work\x\y. Other paths come back unchanged.
@@ -50,6 +51,35 @@ inline bool LastWriteTime(const std::string& path, FILETIME* time) {
     if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return false;
     *time = data.ftLastWriteTime;
     return true;
+}
+
+// What ListTree names of a tree.
+enum TreeListing {
+    TREE_FOLDERS_AND_FILES,        // every folder and file
+    TREE_FILES_AND_EMPTY_FOLDERS,  // the files, and each folder that holds nothing, with a trailing backslash
+};
+
+// Appends the entries below the folder to `names`, each as its path below
+// it after `prefix` ("sub\\file"), a folder before what it holds, in the
+// order the system lists them.
+inline void ListTree(const std::string& folder, const std::string& prefix, TreeListing listing,
+                     std::vector<std::string>* names) {
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        std::string name = found.cFileName;
+        if (name == "." || name == "..") continue;
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            names->push_back(prefix + name);
+            continue;
+        }
+        size_t before = names->size();
+        if (listing == TREE_FOLDERS_AND_FILES) names->push_back(prefix + name);
+        ListTree(folder + "\\" + name, prefix + name + "\\", listing, names);
+        if (listing == TREE_FILES_AND_EMPTY_FOLDERS && names->size() == before) names->push_back(prefix + name + "\\");
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
 }
 
 // Wide calls in the \\?\ form, so that trees deeper than 259 characters go
