@@ -68,17 +68,27 @@ const SummaryRule* RuleOf(int32_t kind) {
 //--- the lines
 
 constexpr char KIND_BASE = '0';
-constexpr size_t ITEM_KEPT = 600;  // of an item, the characters kept in a line (a log line has up to 517)
+// Of an item, the bytes kept in a line: a whole log line's text (517
+// characters) in UTF-8, so that a cut item keeps its true name at its end.
+constexpr size_t ITEM_KEPT = 3 * 517;
 constexpr size_t NOTE_KEPT = 300;
 
 // Appends up to `limit` characters of text; control characters (a log line
 // may hold any) become blanks, so that the tab and the line feed between
 // the parts keep their meaning.
 void AppendCleaned(char* line, size_t capacity, size_t* used, const char* text, size_t limit) {
-    for (size_t n = 0; text[n] != '\0' && n < limit && *used + 1 < capacity; n++) {
+    size_t n = 0;
+    for (; text[n] != '\0' && n < limit && *used + 1 < capacity; n++) {
         unsigned char c = (unsigned char)text[n];
         line[(*used)++] = c < 0x20 ? ' ' : (char)c;
     }
+    // A text cut short ends before the character it was cut in, so that
+    // the message never holds half a UTF-8 sequence.
+    if (text[n] != '\0')
+        while (n > 0 && ((unsigned char)text[n] & 0xC0) == 0x80) {
+            n--;
+            (*used)--;
+        }
     line[*used] = '\0';
 }
 
