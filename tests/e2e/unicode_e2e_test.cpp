@@ -1,0 +1,361 @@
+// unicode_e2e_test.cpp -- a user whose names are not in the system's code
+// page: the prefix runs with code page 1252, as an English or French Windows
+// does, and its user's temporary folder is "C:\Врем 字" (set up by
+// unicode_prefix.sh). Every name reaches the programs in UTF-16, as the
+// system hands it to them and as a person types it: typed with
+// WM_SETTEXT, the chooser's rows read with LB_GETTEXT, the programs started
+// with CreateProcessW and the registry read with RegQueryValueExW, all of
+// them the W calls. A name shown as "?" or as a best-fit letter ("O" for
+// "Ω") fails the comparison.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "chooser/chooser_state.h"
+#include "product/product.h"
+#include "shell/ids.h"
+#include "tests/common/installation.h"
+#include "tests/common/utf8.h"
+#include "tests/e2e/driver.h"
+#include "tests/e2e/pages.h"
+#include "tests/e2e/uninstaller_run.h"
+
+using namespace e2e;
+
+namespace {
+
+const std::wstring TEMP_DIR = L"C:\\Врем 字";
+const std::wstring NAMED_ROOT = L"C:\\Словарь";
+const std::wstring NAMED_DIR = NAMED_ROOT + L"\\Données Été 字典";
+const std::wstring CHOOSER_ROOT = L"C:\\uni";
+const std::wstring WIDE_DEFAULT_DIR = L"C:\\Program Files\\Tamberlyn\\Dizedudeviro";
+
+// n Cyrillic small letters, "а" to "я" over and over: two bytes each in UTF-8.
+std::wstring Cyrillic(size_t n) {
+    std::wstring letters;
+    for (size_t i = 0; i < n; i++) letters += static_cast<wchar_t>(0x0430 + i % 32);
+    return letters;
+}
+
+std::wstring WindowsDirectory() {
+    wchar_t windows[MAX_PATH];
+    UINT n = GetWindowsDirectoryW(windows, MAX_PATH);
+    return n > 0 && n < MAX_PATH ? std::wstring(windows, n) : L"";
+}
+
+// The Windows directory's Temp folder, where the uninstaller's copy runs,
+// and where it is put while a test takes it away.
+std::wstring WindowsTemp() { return WindowsDirectory() + L"\\Temp"; }
+std::wstring WindowsTempAway() { return WindowsDirectory() + L"\\Temp.away"; }
+
+// The names in a folder, sorted; with a pattern, only those it matches.
+std::vector<std::wstring> NamesIn(const std::wstring& folder, const wchar_t* pattern = L"*") {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((folder + L"\\" + pattern).c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        std::wstring name = found.cFileName;
+        if (name != L"." && name != L"..") names.push_back(name);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Names in UTF-8, so that a failure prints them as they read.
+std::vector<std::string> Utf8All(const std::vector<std::wstring>& names) {
+    std::vector<std::string> texts;
+    for (const std::wstring& name : names) texts.push_back(Utf8Of(name));
+    return texts;
+}
+
+// Windows starting again: Wine's wineboot carries out the removals that
+// the uninstaller's copy asked for at the next start.
+void Restart() {
+    Process boot;
+    ASSERT_TRUE(StartProcess(std::string("wineboot.exe -r"), &boot));
+    DWORD code = 99;
+    EXPECT_TRUE(WaitForExit(boot, 60000, &code));
+    EndProcess(&boot);
+}
+
+// Copies of the uninstaller that earlier cases left in the Windows
+// directory's Temp folder for the next start; only ended ones are there
+// once a case has waited for its uninstaller.
+void RemoveFinishedCopies() {
+    for (const std::wstring& name : NamesIn(WindowsTemp(), L"Uni*.tmp")) RemoveTree(WindowsTemp() + L"\\" + name);
+}
+
+// After a case without it: what was made in its place meanwhile goes.
+bool BringBackWindowsTemp() {
+    if (!FileExists(WindowsTempAway())) return true;
+    return RemoveTree(WindowsTemp()) && MoveFileW(WindowsTempAway().c_str(), WindowsTemp().c_str());
+}
+
+class Unicode : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(1252u, GetACP()) << "the prefix's ANSI code page";
+        wchar_t temp[MAX_PATH];
+        DWORD n = GetTempPathW(MAX_PATH, temp);
+        ASSERT_EQ(TEMP_DIR + L"\\", std::wstring(temp, n < MAX_PATH ? n : 0)) << "the user's temporary folder";
+        ASSERT_TRUE(BringBackWindowsTemp()) << "a case that ended while the Windows Temp folder was away";
+        ASSERT_TRUE(ForgetInstallation());
+        for (const std::wstring& root : {std::wstring(L"C:\\Program Files\\Tamberlyn"), NAMED_ROOT, CHOOSER_ROOT,
+                                         TEMP_DIR + L"\\setup.exe"})
+            ASSERT_TRUE(RemoveTree(root)) << Utf8Of(root);
+        RemoveFinishedCopies();
+    }
+
+    void TearDown() override {
+        EndProcess(&setup);
+        EXPECT_TRUE(BringBackWindowsTemp());
+        RemoveFinishedCopies();
+    }
+
+    void Start(const std::wstring& exe) {
+        ASSERT_TRUE(StartProcess(L"\"" + exe + L"\"", &setup)) << Utf8Of(exe);
+        main = WaitForTopWindow(setup.id, "Install", "Install");
+        ASSERT_NE(main, nullptr) << "no main window";
+    }
+
+    HWND Page(int kind) {
+        HWND page = WaitForChildWith(main, "Install", kind);
+        EXPECT_NE(page, nullptr) << "page with control " << kind << " not shown";
+        return page;
+    }
+
+    void Leave(HWND page, int button) {
+        ASSERT_TRUE(page && ClickButton(page, button)) << "button " << button;
+        ASSERT_TRUE(WaitForGone(page)) << "page stayed after button " << button;
+    }
+
+    HWND ToDirectoryPage() {
+        Leave(Page(WELCOME), IDOK);
+        Leave(Page(LICENCE), ID_LICENCE_AGREE);
+        return Page(DIRECTORY);
+    }
+
+    // Continue on the Ready page, then the Finish page or the error page;
+    // the error page's text, "" after the Finish page.
+    std::string Continue() {
+        Leave(Page(READY), IDOK);
+        HWND finish = nullptr, error = nullptr;
+        WaitUntil([&] {
+            finish = FindChildWith(main, "Install", FINISH);
+            error = FindTopWindow(setup.id, "Install", ERROR_CAPTION);
+            return finish || error;
+        }, 60000);
+        if (error) {
+            std::string text = Utf8Of(ReadControlTextWide(error, ID_ERROR_TEXT));
+            GiveUp(error);
+            return text.empty() ? "(an error page without text)" : text;
+        }
+        if (!finish) return "(neither the Finish page nor the error page came)";
+        Leave(finish, IDOK);
+        DWORD code = 99;
+        EXPECT_TRUE(WaitForExit(setup, WAIT_MS, &code)) << "setup did not end";
+        EXPECT_EQ(0u, code);
+        return "";
+    }
+
+    // Cancel on the error page and Yes to its question: the run is undone.
+    void GiveUp(HWND error) {
+        ASSERT_TRUE(ClickButton(error, IDCANCEL));
+        HWND box = WaitForMessageBox(setup.id);
+        ASSERT_NE(box, nullptr) << "no question";
+        ASSERT_TRUE(AnswerMessageBox(box, IDYES));
+        DWORD code = 99;
+        EXPECT_TRUE(WaitForExit(setup, WAIT_MS, &code)) << "setup did not end";
+    }
+
+    // Through the wizard into dir, typed over the Directory page's field
+    // (the default where dir is empty).
+    void Install(const std::wstring& dir, const std::wstring& exe) {
+        ASSERT_NO_FATAL_FAILURE(Start(exe));
+        HWND page = ToDirectoryPage();
+        ASSERT_NE(page, nullptr);
+        if (!dir.empty()) {
+            ASSERT_TRUE(SetControlText(page, ID_DIRECTORY_PATH, dir));
+            EXPECT_EQ(Utf8Of(dir), Utf8Of(ReadControlTextWide(page, ID_DIRECTORY_PATH)))
+                << "the field holds the name as typed";
+        }
+        Leave(page, IDOK);
+        std::string error = Continue();
+        ASSERT_EQ("", error) << "the error page";
+    }
+
+    // The files, and what the registry names, read through the W calls.
+    void ExpectInstalledIn(const std::wstring& dir) {
+        for (const char* name : {DICTIONARY_NAME, UNINSTALLER_NAME, INSTALL_LOG_NAME})
+            EXPECT_TRUE(FileExists(dir + L"\\" + WideOf(name))) << name;
+        struct {
+            const char* key;
+            const char* value;
+            std::wstring expected;
+        } values[] = {
+            {LOCATION_SUBKEY, "", dir},
+            {UNINSTALL_SUBKEY, "InstallLocation", dir},
+            {UNINSTALL_SUBKEY, "UninstallString",
+             L"\"" + dir + L"\\Uninstall.exe\" \"" + dir + L"\\install.log\""},
+            {UNINSTALL_SUBKEY, "DisplayIcon", dir + L"\\Uninstall.exe,0"},
+            {UNINSTALL_SUBKEY, "DisplayName", L"Tamberlyn's Dizedudeviro"},
+        };
+        for (const auto& value : values) {
+            SCOPED_TRACE(std::string(value.key) + " " + value.value);
+            std::wstring text;
+            EXPECT_TRUE(ReadRegistryText(HKEY_LOCAL_MACHINE, value.key, value.value, &text)) << "no REG_SZ";
+            EXPECT_EQ(Utf8Of(value.expected), Utf8Of(text));
+        }
+    }
+
+    // As the list of programs starts it: the UninstallString as the command
+    // line, Yes to its question, OK to its final message.
+    void Uninstall() {
+        std::wstring command;
+        ASSERT_TRUE(ReadRegistryText(HKEY_LOCAL_MACHINE, UNINSTALL_SUBKEY, "UninstallString", &command));
+        UninstallRun run = RunUninstaller(command, IDYES);
+        ASSERT_TRUE(run.started) << Utf8Of(command);
+        EXPECT_TRUE(run.byCopy) << run.message;
+        EXPECT_EQ(0u, run.uninstallerExitCode) << run.message;
+        EXPECT_EQ(0u, run.exitCode) << run.message;
+    }
+
+    void ExpectNothingLeft(const std::wstring& root) {
+        EXPECT_TRUE(WaitUntil([&] { return !FileExists(root); })) << Utf8Of(root) << " stays";
+        EXPECT_TRUE(NoInstallationRecorded());
+    }
+
+    // The default install from a copy of setup.exe in the temporary folder,
+    // where a browser puts what it downloads, and its uninstall. After the
+    // next start of Windows neither that folder nor the Windows Temp folder
+    // holds anything that was not there before.
+    void DefaultInstallAndUninstall() {
+        std::wstring exe = TEMP_DIR + L"\\setup.exe";
+        ASSERT_TRUE(CopyFileW(WideOf(WindowsPathOf(SETUP_EXE)).c_str(), exe.c_str(), FALSE));
+        std::vector<std::wstring> temp = NamesIn(TEMP_DIR);
+        std::vector<std::wstring> copies = NamesIn(WindowsTemp(), L"Uni*.tmp");
+        ASSERT_NO_FATAL_FAILURE(Install(L"", exe));
+        ExpectInstalledIn(WIDE_DEFAULT_DIR);
+        ASSERT_NO_FATAL_FAILURE(Uninstall());
+        ExpectNothingLeft(L"C:\\Program Files\\Tamberlyn");
+        ASSERT_NO_FATAL_FAILURE(Restart());
+        EXPECT_EQ(Utf8All(temp), Utf8All(NamesIn(TEMP_DIR))) << "the temporary folder";
+        EXPECT_EQ(Utf8All(copies), Utf8All(NamesIn(WindowsTemp(), L"Uni*.tmp"))) << "the Windows Temp folder";
+    }
+
+    Process setup;
+    HWND main = nullptr;
+};
+
+const std::wstring SETUP = WideOf(WindowsPathOf(SETUP_EXE));
+
+TEST_F(Unicode, DefaultInstallAndUninstall) {
+    DefaultInstallAndUninstall();
+}
+
+// Where the Windows directory has no Temp folder, the uninstaller's copy
+// runs from the user's temporary folder.
+TEST_F(Unicode, DefaultInstallAndUninstallWithoutTheWindowsTempFolder) {
+    ASSERT_TRUE(MoveFileW(WindowsTemp().c_str(), WindowsTempAway().c_str()));
+    DefaultInstallAndUninstall();
+}
+
+TEST_F(Unicode, NamedFolderInstallsAndUninstalls) {
+    ASSERT_NO_FATAL_FAILURE(Install(NAMED_DIR, SETUP));
+    ExpectInstalledIn(NAMED_DIR);
+    ASSERT_NO_FATAL_FAILURE(Uninstall());
+    ExpectNothingLeft(NAMED_ROOT);
+}
+
+// The chooser shows each folder by its own name, and opening one lists
+// what is in it.
+TEST_F(Unicode, ChooserListsAndOpensNames) {
+    for (const std::wstring& folder : {CHOOSER_ROOT, CHOOSER_ROOT + L"\\Родина", CHOOSER_ROOT + L"\\Ωmega",
+                                       CHOOSER_ROOT + L"\\Родина\\Внутри"})
+        ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr)) << Utf8Of(folder);
+    ASSERT_NO_FATAL_FAILURE(Start(SETUP));
+    HWND page = ToDirectoryPage();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(SetControlText(page, ID_DIRECTORY_PATH, CHOOSER_ROOT));
+    ASSERT_TRUE(ClickButton(page, ID_DIRECTORY_BROWSE));
+    HWND chooser = WaitForTopWindow(setup.id, "Install", "Choose Directory");
+    ASSERT_NE(chooser, nullptr) << "no chooser";
+    HWND list = GetDlgItem(chooser, CHOOSER_DIRECTORY_LIST);
+
+    // C:\, uni, then its folders in the chooser's order.
+    std::vector<std::wstring> rows = ReadListItemsWide(list);
+    ASSERT_EQ(4u, rows.size()) << testing::PrintToString(Utf8All(rows));
+    EXPECT_EQ("C:\\", Utf8Of(rows[0]));
+    EXPECT_EQ("uni", Utf8Of(rows[1]));
+    std::vector<std::string> inside = Utf8All({rows.begin() + 2, rows.end()});
+    std::sort(inside.begin(), inside.end());
+    EXPECT_EQ((std::vector<std::string>{"Ωmega", "Родина"}), inside) << "the folders in C:\\uni, sorted";
+
+    auto at = std::find(rows.begin(), rows.end(), L"Родина");
+    ASSERT_TRUE(at != rows.end()) << "no row \"Родина\"";
+    ASSERT_TRUE(DoubleClickListItem(list, static_cast<int>(at - rows.begin())));
+    const std::wstring opened = CHOOSER_ROOT + L"\\Родина";
+    EXPECT_TRUE(WaitForControlText(chooser, CHOOSER_PATH_FIELD, opened))
+        << "the field shows " << Utf8Of(ReadControlTextWide(chooser, CHOOSER_PATH_FIELD));
+    EXPECT_EQ((std::vector<std::string>{"C:\\", "uni", "Родина", "Внутри"}), Utf8All(ReadListItemsWide(list)));
+
+    ASSERT_TRUE(ClickButton(chooser, IDOK));
+    ASSERT_TRUE(WaitForGone(chooser));
+    EXPECT_EQ(Utf8Of(opened), Utf8Of(ReadControlTextWide(page, ID_DIRECTORY_PATH)));
+}
+
+// Paths that are long in UTF-8 and short in the characters the system
+// counts. A folder name holds at most 127 Cyrillic letters here, since the
+// build machine's file system takes names of at most 255 bytes, so the
+// letters are in two folders.
+struct LongPathRow {
+    const char* what;
+    size_t first, second;  // letters in the first folder and in the one inside it
+    bool installs;         // or is refused as too long
+};
+
+TEST_F(Unicode, LongPathsAreCountedInCharacters) {
+    const LongPathRow rows[] = {
+        {"C:\\ and 200 Cyrillic letters: 204 characters, 404 bytes in UTF-8", 100, 100, true},
+        {"244 characters, the longest install path", 120, 120, true},
+        {"245 characters", 120, 121, false},
+    };
+    for (const LongPathRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        EndProcess(&setup);
+        const std::wstring root = L"C:\\" + Cyrillic(row.first);
+        const std::wstring path = root + L"\\" + Cyrillic(row.second);
+        ASSERT_TRUE(RemoveTree(root));
+        ASSERT_TRUE(ForgetInstallation());
+        ASSERT_NO_FATAL_FAILURE(Start(SETUP));
+        HWND page = ToDirectoryPage();
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(SetControlText(page, ID_DIRECTORY_PATH, path));
+        EXPECT_EQ(Utf8Of(path), Utf8Of(ReadControlTextWide(page, ID_DIRECTORY_PATH)));
+        Leave(page, IDOK);
+        std::string error = Continue();
+        if (!row.installs) {
+            EXPECT_EQ("The install path is too long: it has " + std::to_string(path.size()) +
+                          " characters, and at most 244 are allowed.\r\nGo back and choose a shorter path.",
+                      error);
+            EXPECT_FALSE(FileExists(root));
+            EXPECT_TRUE(NoInstallationRecorded());
+            continue;
+        }
+        EXPECT_EQ("", error) << "the error page";
+        if (error.empty()) {
+            ExpectInstalledIn(path);
+            ASSERT_NO_FATAL_FAILURE(Uninstall());
+        }
+        ExpectNothingLeft(root);
+        RemoveTree(root);
+    }
+}
+
+}  // namespace
