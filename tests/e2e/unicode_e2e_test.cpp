@@ -215,8 +215,9 @@ class Unicode : public testing::Test {
     }
 
     // As the list of programs starts it: the UninstallString as the command
-    // line, Yes to its question, OK to its final message.
-    void Uninstall() {
+    // line, Yes to its question, OK to its final message, which names the
+    // dictionary it removed from dir.
+    void Uninstall(const std::wstring& dir) {
         std::wstring command;
         ASSERT_TRUE(ReadRegistryText(HKEY_LOCAL_MACHINE, UNINSTALL_SUBKEY, "UninstallString", &command));
         UninstallRun run = RunUninstaller(command, IDYES);
@@ -224,6 +225,8 @@ class Unicode : public testing::Test {
         EXPECT_TRUE(run.byCopy) << run.message;
         EXPECT_EQ(0u, run.uninstallerExitCode) << run.message;
         EXPECT_EQ(0u, run.exitCode) << run.message;
+        EXPECT_NE(run.message.find("Removed:\r\n" + Utf8Of(dir) + "\\" DICTIONARY_NAME), std::string::npos)
+            << run.message;
     }
 
     void ExpectNothingLeft(const std::wstring& root) {
@@ -242,7 +245,7 @@ class Unicode : public testing::Test {
         std::vector<std::wstring> copies = NamesIn(WindowsTemp(), L"Uni*.tmp");
         ASSERT_NO_FATAL_FAILURE(Install(L"", exe));
         ExpectInstalledIn(WIDE_DEFAULT_DIR);
-        ASSERT_NO_FATAL_FAILURE(Uninstall());
+        ASSERT_NO_FATAL_FAILURE(Uninstall(WIDE_DEFAULT_DIR));
         ExpectNothingLeft(L"C:\\Program Files\\Tamberlyn");
         ASSERT_NO_FATAL_FAILURE(Restart());
         EXPECT_EQ(Utf8All(temp), Utf8All(NamesIn(TEMP_DIR))) << "the temporary folder";
@@ -266,11 +269,46 @@ TEST_F(Unicode, DefaultInstallAndUninstallWithoutTheWindowsTempFolder) {
     DefaultInstallAndUninstall();
 }
 
+// The folder is installed into, recorded, offered again by the next run
+// (which reads the recorded location) and uninstalled.
 TEST_F(Unicode, NamedFolderInstallsAndUninstalls) {
     ASSERT_NO_FATAL_FAILURE(Install(NAMED_DIR, SETUP));
     ExpectInstalledIn(NAMED_DIR);
-    ASSERT_NO_FATAL_FAILURE(Uninstall());
+
+    ASSERT_NO_FATAL_FAILURE(Start(SETUP));
+    HWND page = ToDirectoryPage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(Utf8Of(NAMED_DIR), Utf8Of(ReadControlTextWide(page, ID_DIRECTORY_PATH))) << "the recorded location";
+    ASSERT_TRUE(ClickButton(page, IDCANCEL));
+    HWND box = WaitForMessageBox(setup.id);
+    ASSERT_NE(box, nullptr) << "no question";
+    ASSERT_TRUE(AnswerMessageBox(box, IDYES));
+    DWORD code = 99;
+    EXPECT_TRUE(WaitForExit(setup, WAIT_MS, &code));
+    EXPECT_EQ(0u, code);
+
+    ASSERT_NO_FATAL_FAILURE(Uninstall(NAMED_DIR));
     ExpectNothingLeft(NAMED_ROOT);
+}
+
+// A failure names the folder as the user named it: a file stands where the
+// install path needs a folder. Giving up leaves the file as it was.
+TEST_F(Unicode, ErrorPageNamesTheFolder) {
+    const std::wstring file = NAMED_ROOT + L"\\Données";
+    ASSERT_TRUE(CreateDirectoryW(NAMED_ROOT.c_str(), nullptr));
+    HANDLE made = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, made);
+    CloseHandle(made);
+    ASSERT_NO_FATAL_FAILURE(Start(SETUP));
+    HWND page = ToDirectoryPage();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(SetControlText(page, ID_DIRECTORY_PATH, file + L"\\Été 字典"));
+    Leave(page, IDOK);
+    std::string error = Continue();
+    EXPECT_NE(error.find(Utf8Of(file)), std::string::npos) << error;
+    EXPECT_EQ(error.find('?'), std::string::npos) << error;
+    EXPECT_EQ((std::vector<std::string>{"Données"}), Utf8All(NamesIn(NAMED_ROOT)));
+    EXPECT_TRUE(NoInstallationRecorded());
 }
 
 // The chooser shows each folder by its own name, and opening one lists
@@ -351,7 +389,7 @@ TEST_F(Unicode, LongPathsAreCountedInCharacters) {
         EXPECT_EQ("", error) << "the error page";
         if (error.empty()) {
             ExpectInstalledIn(path);
-            ASSERT_NO_FATAL_FAILURE(Uninstall());
+            ASSERT_NO_FATAL_FAILURE(Uninstall(path));
         }
         ExpectNothingLeft(root);
         RemoveTree(root);
