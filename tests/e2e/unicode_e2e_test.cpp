@@ -32,7 +32,7 @@ const std::wstring TEMP_DIR = L"C:\\Врем 字";
 const std::wstring NAMED_ROOT = L"C:\\Словарь";
 const std::wstring NAMED_DIR = NAMED_ROOT + L"\\Données Été 字典";
 const std::wstring CHOOSER_ROOT = L"C:\\uni";
-const std::wstring WIDE_DEFAULT_DIR = L"C:\\Program Files\\Tamberlyn\\Dizedudeviro";
+const std::wstring WIDE_DEFAULT_DIR = WideOf(DEFAULT_DIR);
 
 // n Cyrillic small letters, "а" to "я" over and over: two bytes each in UTF-8.
 std::wstring Cyrillic(size_t n) {
@@ -103,10 +103,12 @@ class Unicode : public testing::Test {
         ASSERT_EQ(1252u, GetACP()) << "the prefix's ANSI code page";
         wchar_t temp[MAX_PATH];
         DWORD n = GetTempPathW(MAX_PATH, temp);
-        ASSERT_EQ(TEMP_DIR + L"\\", std::wstring(temp, n < MAX_PATH ? n : 0)) << "the user's temporary folder";
+        ASSERT_EQ(Utf8Of(TEMP_DIR + L"\\"), Utf8Of(std::wstring(temp, n < MAX_PATH ? n : 0)))
+            << "the user's temporary folder";
         ASSERT_TRUE(BringBackWindowsTemp()) << "a case that ended while the Windows Temp folder was away";
         ASSERT_TRUE(ForgetInstallation());
         for (const std::wstring& root : {std::wstring(L"C:\\Program Files\\Tamberlyn"), NAMED_ROOT, CHOOSER_ROOT,
+                                         std::wstring(L"C:\\Ωmega"), std::wstring(L"C:\\Omega"),
                                          TEMP_DIR + L"\\setup.exe"})
             ASSERT_TRUE(RemoveTree(root)) << Utf8Of(root);
         RemoveFinishedCopies();
@@ -269,26 +271,57 @@ TEST_F(Unicode, DefaultInstallAndUninstallWithoutTheWindowsTempFolder) {
     DefaultInstallAndUninstall();
 }
 
-// The folder is installed into, recorded, offered again by the next run
-// (which reads the recorded location) and uninstalled.
-TEST_F(Unicode, NamedFolderInstallsAndUninstalls) {
-    ASSERT_NO_FATAL_FAILURE(Install(NAMED_DIR, SETUP));
-    ExpectInstalledIn(NAMED_DIR);
+// Install folders named outside the code page. Each is installed into,
+// made with no other folder beside it on C:, recorded, installed into
+// again by the next run (which reads the recorded location) and
+// uninstalled.
+struct NamedFolderRow {
+    const char* what;
+    std::wstring dir;
+    std::wstring root;  // the folder that the install makes on drive C:
+};
 
-    ASSERT_NO_FATAL_FAILURE(Start(SETUP));
-    HWND page = ToDirectoryPage();
-    ASSERT_NE(page, nullptr);
-    EXPECT_EQ(Utf8Of(NAMED_DIR), Utf8Of(ReadControlTextWide(page, ID_DIRECTORY_PATH))) << "the recorded location";
-    ASSERT_TRUE(ClickButton(page, IDCANCEL));
-    HWND box = WaitForMessageBox(setup.id);
-    ASSERT_NE(box, nullptr) << "no question";
-    ASSERT_TRUE(AnswerMessageBox(box, IDYES));
-    DWORD code = 99;
-    EXPECT_TRUE(WaitForExit(setup, WAIT_MS, &code));
-    EXPECT_EQ(0u, code);
+class NamedFolder : public Unicode {
+  protected:
+    // One row from a machine without it; a failed assertion ends the row.
+    void InstallAndUninstall(const NamedFolderRow& row) {
+        EndProcess(&setup);
+        ASSERT_TRUE(ForgetInstallation());
+        ASSERT_TRUE(RemoveTree(row.root));
+        std::vector<std::string> drive = Utf8All(NamesIn(L"C:"));
+        drive.push_back(Utf8Of(row.root.substr(3)));
+        std::sort(drive.begin(), drive.end());
+        ASSERT_NO_FATAL_FAILURE(Install(row.dir, SETUP));
+        EXPECT_EQ(drive, Utf8All(NamesIn(L"C:"))) << "what is in C:\\ now";
+        ExpectInstalledIn(row.dir);
 
-    ASSERT_NO_FATAL_FAILURE(Uninstall(NAMED_DIR));
-    ExpectNothingLeft(NAMED_ROOT);
+        // A run over an installation goes from the Licence page to the Ready
+        // page, and installs where the earlier one did.
+        ASSERT_NO_FATAL_FAILURE(Start(SETUP));
+        Leave(Page(WELCOME), IDOK);
+        Leave(Page(LICENCE), ID_LICENCE_AGREE);
+        ASSERT_EQ("", Continue()) << "the error page of the run over it";
+        EXPECT_EQ(drive, Utf8All(NamesIn(L"C:"))) << "what is in C:\\ after the run over it";
+        ExpectInstalledIn(row.dir);
+
+        ASSERT_NO_FATAL_FAILURE(Uninstall(row.dir));
+        ExpectNothingLeft(row.root);
+    }
+};
+
+TEST_F(NamedFolder, InstallsAndUninstalls) {
+    const NamedFolderRow rows[] = {
+        {"three scripts", NAMED_DIR, NAMED_ROOT},
+        // The code page's best fit makes "Ω" an "O": a folder that was not named.
+        {"a letter with a best fit in the code page", L"C:\\Ωmega", L"C:\\Ωmega"},
+    };
+    for (const NamedFolderRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        InstallAndUninstall(row);
+        EndProcess(&setup);
+        RemoveTree(row.root);
+        RemoveTree(std::wstring(L"C:\\Omega"));
+    }
 }
 
 // A failure names the folder as the user named it: a file stands where the
@@ -358,16 +391,11 @@ struct LongPathRow {
     bool installs;         // or is refused as too long
 };
 
-TEST_F(Unicode, LongPathsAreCountedInCharacters) {
-    const LongPathRow rows[] = {
-        {"C:\\ and 200 Cyrillic letters: 204 characters, 404 bytes in UTF-8", 100, 100, true},
-        {"244 characters, the longest install path", 120, 120, true},
-        {"245 characters", 120, 121, false},
-    };
-    for (const LongPathRow& row : rows) {
-        SCOPED_TRACE(row.what);
+class LongPath : public Unicode {
+  protected:
+    // One row from a machine without it; a failed assertion ends the row.
+    void InstallOrRefuse(const LongPathRow& row, const std::wstring& root) {
         EndProcess(&setup);
-        const std::wstring root = L"C:\\" + Cyrillic(row.first);
         const std::wstring path = root + L"\\" + Cyrillic(row.second);
         ASSERT_TRUE(RemoveTree(root));
         ASSERT_TRUE(ForgetInstallation());
@@ -384,14 +412,26 @@ TEST_F(Unicode, LongPathsAreCountedInCharacters) {
                       error);
             EXPECT_FALSE(FileExists(root));
             EXPECT_TRUE(NoInstallationRecorded());
-            continue;
+            return;
         }
-        EXPECT_EQ("", error) << "the error page";
-        if (error.empty()) {
-            ExpectInstalledIn(path);
-            ASSERT_NO_FATAL_FAILURE(Uninstall(path));
-        }
+        ASSERT_EQ("", error) << "the error page";
+        ExpectInstalledIn(path);
+        ASSERT_NO_FATAL_FAILURE(Uninstall(path));
         ExpectNothingLeft(root);
+    }
+};
+
+TEST_F(LongPath, IsCountedInCharacters) {
+    const LongPathRow rows[] = {
+        {"C:\\ and 200 Cyrillic letters: 204 characters, 404 bytes in UTF-8", 100, 100, true},
+        {"244 characters, the longest install path", 120, 120, true},
+        {"245 characters", 120, 121, false},
+    };
+    for (const LongPathRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::wstring root = L"C:\\" + Cyrillic(row.first);
+        InstallOrRefuse(row, root);
+        EndProcess(&setup);
         RemoveTree(root);
     }
 }
