@@ -74,6 +74,27 @@ std::vector<std::string> Utf8All(const std::vector<std::wstring>& names) {
     return texts;
 }
 
+// Whether a line of the message names the path: whole, or cut as the
+// uninstaller cuts a long one, its first characters, "..." and its last
+// ones. A cut through a character leaves bytes that no UTF-8 text of the
+// path holds, so that cut names nothing.
+bool NamesPath(const std::string& message, const std::string& path) {
+    for (size_t start = 0; start <= message.size();) {
+        size_t end = message.find("\r\n", start);
+        if (end == std::string::npos) end = message.size();
+        std::string line = message.substr(start, end - start);
+        start = end + 2;
+        if (line == path) return true;
+        size_t cut = line.find("...");
+        if (cut == std::string::npos || cut <= 3 || cut + 3 == line.size() || line.size() - 3 > path.size()) continue;
+        std::string head = line.substr(0, cut), tail = line.substr(cut + 3);
+        if (path.compare(0, head.size(), head) == 0 &&
+            path.compare(path.size() - tail.size(), tail.size(), tail) == 0)
+            return true;
+    }
+    return false;
+}
+
 // Windows starting again: Wine's wineboot carries out the removals that
 // the uninstaller's copy asked for at the next start.
 void Restart() {
@@ -227,8 +248,7 @@ class Unicode : public testing::Test {
         EXPECT_TRUE(run.byCopy) << run.message;
         EXPECT_EQ(0u, run.uninstallerExitCode) << run.message;
         EXPECT_EQ(0u, run.exitCode) << run.message;
-        EXPECT_NE(run.message.find("Removed:\r\n" + Utf8Of(dir) + "\\" DICTIONARY_NAME), std::string::npos)
-            << run.message;
+        EXPECT_TRUE(NamesPath(run.message, Utf8Of(dir) + "\\" DICTIONARY_NAME)) << run.message;
     }
 
     void ExpectNothingLeft(const std::wstring& root) {
