@@ -23,6 +23,10 @@ inline bool FileExists(const std::string& path) {  // file or directory
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+inline bool FileExists(const std::wstring& path) {
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 inline bool ReadWholeFile(const std::string& path, std::string* bytes) {
     HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
@@ -107,11 +111,9 @@ inline void RemoveTreeWide(const std::wstring& path) {
 
 // Removes the file, or the directory with everything in it; what cannot be
 // removed stays. True when nothing is left at the path.
-inline bool RemoveTree(const std::string& path) {
-    wchar_t given[MAX_PATH];
+inline bool RemoveTree(const std::wstring& given) {
     wchar_t full[MAX_PATH];
-    if (!MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, given, MAX_PATH)) return false;
-    DWORD length = GetFullPathNameW(given, MAX_PATH, full, nullptr);
+    DWORD length = GetFullPathNameW(given.c_str(), MAX_PATH, full, nullptr);
     if (length == 0 || length >= MAX_PATH) return false;
     std::wstring wide = full;
     if (wide.compare(0, 4, L"\\\\?\\") == 0) {
@@ -123,6 +125,13 @@ inline bool RemoveTree(const std::string& path) {
     }
     RemoveTreeWide(wide);
     return GetFileAttributesW(wide.c_str()) == INVALID_FILE_ATTRIBUTES;
+}
+
+// The same for a path in the code page.
+inline bool RemoveTree(const std::string& path) {
+    wchar_t given[MAX_PATH];
+    if (!MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, given, MAX_PATH)) return false;
+    return RemoveTree(std::wstring(given));
 }
 
 #endif
