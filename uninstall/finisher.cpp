@@ -97,13 +97,8 @@ int RunFinisher(const char* text) {
     if (!ended) return EXIT_INCOMPLETE;
     // Without the lock a setup could be writing into the same folder: the
     // program and its log stay, to finish the work with later.
-    if (locked != STATUS_SUCCESS) {
-        errorRecord = lockFailure;
-        ReportFailure(arguments.program);
-        ShowFinalMessage(arguments.program);
-        return EXIT_INCOMPLETE;
-    }
-    if (BuildRemovalPlan(arguments.program, arguments.levels, &plan)) {
+    if (locked != STATUS_SUCCESS) errorRecord = lockFailure;
+    if (locked == STATUS_SUCCESS && BuildRemovalPlan(arguments.program, arguments.levels, &plan)) {
         ArmRestartRequests(&plan);
         RunRemovalPlan(&plan);
     } else {
@@ -112,6 +107,6 @@ int RunFinisher(const char* text) {
     // The lock is held until the message is closed: the run ends there for
     // the user, and a setup started before sees it still running.
     ShowFinalMessage(arguments.program);
-    ReleaseRunLock();
-    return uninstallReport.problemCount == 0 ? EXIT_REMOVED : EXIT_INCOMPLETE;
+    if (locked == STATUS_SUCCESS) ReleaseRunLock();
+    return locked == STATUS_SUCCESS && uninstallReport.problemCount == 0 ? EXIT_REMOVED : EXIT_INCOMPLETE;
 }

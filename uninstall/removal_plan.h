@@ -43,8 +43,11 @@ enum RemovalMode : int32_t {
     MODE_STOPPED,     // the rest stays where it is
 };
 
-// The folders a path of PATH_SIZE can have, and the two files.
+// The folders a path of PATH_SIZE can have, and the two files; the
+// program's directory is the plan's item PLAN_FIRST_FOLDER, the folders
+// above it follow, innermost first.
 constexpr int PLAN_ITEMS_MAX = 2 + PATH_SIZE / 2;
+constexpr int32_t PLAN_FIRST_FOLDER = 2;
 
 struct PlanItem {
     int32_t kind;
@@ -58,7 +61,8 @@ struct RemovalPlan {
     bool deletedLeft;           // what stays holds only files deleted while held
     // Whether an item that cannot go now may be left for Windows to remove
     // at its next start: only where no account without administrator
-    // rights can change the folders on its path.
+    // rights can change the folders on its path. Set by the finisher once
+    // the plan is built; a plan in static storage starts without it.
     bool restartAllowed;
     bool whole;                 // every directory asked for is in the plan
     int32_t levels;             // the directories the uninstaller asked for
@@ -71,11 +75,6 @@ struct RemovalPlan {
     char path[PATH_SIZE];       // the folder in hand (PlanItemPath)
 };
 
-// Whether `folder` (without its trailing backslash), one of the program's
-// directory (with its backslash) or above it, may be removed: never a root,
-// neither a drive's nor a share's, and nothing of a path whose root is not
-// known (a device path).
-bool IsRemovableFolder(const char* directory, const char* folder);
 // Fills the plan for the program (kept by the caller while the plan runs)
 // and `levels` directories. False when the log's path does not fit.
 bool BuildRemovalPlan(const char* program, int32_t levels, RemovalPlan* plan);

@@ -108,7 +108,6 @@ TEST(RemovalPlan, BuildsTheProgramTheLogAndTheFoldersBelowTheRoot) {
             EXPECT_EQ(PlanItemPath(&plan, 2 + (int32_t)i), c.folders[i]) << i;
         }
         EXPECT_EQ(plan.whole, c.whole);
-        EXPECT_FALSE(plan.restartAllowed);  // armed by the finisher only
     }
 }
 
