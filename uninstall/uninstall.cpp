@@ -15,8 +15,9 @@
 #include "sysops/path_roots.h"
 #include "sysops/run_lock.h"
 #include "uninstall/confine.h"
-#include "uninstall/finish.h"
+#include "uninstall/hand_over.h"
 #include "uninstall/log_lines.h"
+#include "uninstall/program_image.h"
 #include "uninstall/report.h"
 #include "uninstall/undo.h"
 
@@ -178,7 +179,6 @@ int RunUninstall(const char* commandLine) {
     int found = 0;
     const char* rest = NextArgument(commandLine, argument, sizeof argument, &found);  // the program's name
     if (rest) rest = NextArgument(rest, argument, sizeof argument, &found);
-    if (rest && found && strcmp(argument, FINISH_ARGUMENT) == 0) return RunFinisher(rest);
 
     // The copy that finishes the run is made from this program's own bytes,
     // read now and held until the copy runs: a program put under this name
