@@ -12,10 +12,5 @@ Status CanonicalDirectory(const char* path, char* canonical);
 int ResolveInDirectory(const char* path, const char* directory, char* resolved);
 int LevelsAbove(const char* folder, const char* directory);
 
-// The root rule of the uninstaller's canonical directories, under the name
-// that the copy's removal still calls it by: FullRootLength.
-inline size_t RootLength(const char* path) {
-    return FullRootLength(path);
-}
 
 #endif

@@ -213,10 +213,10 @@ Status StartFinisher(const char* program, int levels, const UninstallReport* rep
     // Their failure to go is not worth more than the failure already in
     // hand.
     if (s != STATUS_SUCCESS && heldDirectory.handle) {
-        ErrorRecord kept = errorRecord;
-        (void)DeleteInHeldDirectory(&heldDirectory, copy);
-        (void)RemoveHeldDirectory(&heldDirectory, directory);
-        errorRecord = kept;
+        KeepingErrorRecord([&] {
+            (void)DeleteInHeldDirectory(&heldDirectory, copy);
+            (void)RemoveHeldDirectory(&heldDirectory, directory);
+        });
     }
     ReleaseDirectory(&heldDirectory);
     // The program's own file is let go only now that the copy runs.
@@ -236,7 +236,7 @@ bool FindOwnDirectory(char* ownDirectory, char* program) {
     if (FindCopyBase(base) != STATUS_SUCCESS) return false;
     if (CanonicalDirectory(base, canonicalBase) != STATUS_SUCCESS) return false;
     CopyText(directory, sizeof directory, module);
-    *(char*)FileNamePart(directory) = '\0';
+    CutToDirectory(directory);
     size_t n = strlen(directory);
     if (n > 0 && directory[n - 1] == '\\') directory[n - 1] = '\0';
     if (!ResolveInDirectory(directory, canonicalBase, ownDirectory)) return false;

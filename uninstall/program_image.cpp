@@ -66,9 +66,9 @@ void ReleaseProgramImage() {
 // bytes of the copy are those read at start-up. A file that is gone by now
 // is no matter here.
 void HoldProgramImageAgain(const char* program) {
-    ErrorRecord kept = errorRecord;
-    if (!programImage.handle && OpenProgramImage(program) != STATUS_SUCCESS) programImage.handle = nullptr;
-    errorRecord = kept;
+    KeepingErrorRecord([&] {
+        if (!programImage.handle && OpenProgramImage(program) != STATUS_SUCCESS) programImage.handle = nullptr;
+    });
 }
 
 /* Whether the copy, read through `held` from its start, has exactly the

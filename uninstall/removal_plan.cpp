@@ -10,6 +10,7 @@
 #include "sysops/format.h"
 #include "sysops/os.h"
 #include "sysops/os_removal.h"
+#include "sysops/path_roots.h"
 #include "uninstall/confine.h"
 #include "uninstall/report.h"
 #include "uninstall/undo.h"
@@ -17,36 +18,26 @@
 
 static const char UNINSTALLER_IN_USE_WHY[] = "its uninstaller is in use";
 
-/* The root rule: whether `folder` (without its trailing backslash), the
-   program's directory (with its backslash) or one above it, may be
-   removed. Never a root, neither a drive's nor a share's, and nothing of a
-   path whose root the rule does not know (a device path). */
-static bool IsRemovableFolder(const char* directory, const char* folder) {
-    size_t root = RootLength(directory);
-    return root != 0 && strlen(folder) + 1 > root;
-}
-
 /* The program, its log beside it, then the directory and the folders above
-   it, innermost first, down to the last that IsRemovableFolder admits. The
-   tree may be taken whole only when every directory asked for is in the
-   plan. */
+   it, innermost first, down to the one below the root: never a root,
+   neither a drive's nor a share's, and nothing of a path whose root the
+   uninstaller does not know (a device path). The tree may be taken whole
+   only when every directory asked for is in the plan. */
 bool BuildRemovalPlan(const char* program, int32_t levels, RemovalPlan* plan) {
     plan->levels = levels;
     plan->program = program;
     CopyText(plan->directory, sizeof plan->directory, program);
-    size_t length = FileNamePart(plan->directory) - plan->directory;
-    plan->directory[length] = '\0';
+    CutToDirectory(plan->directory);
     CopyText(plan->log, sizeof plan->log, plan->directory);
     plan->items[0] = {ITEM_PROGRAM, 0};
     plan->items[1] = {ITEM_LOG, 0};
     plan->count = PLAN_FIRST_FOLDER;
-    // Each folder is cut from the one below it; `length` counts the next
-    // one with its trailing backslash.
-    for (int32_t level = 0; level < levels && plan->count < PLAN_ITEMS_MAX && length > 0; level++) {
-        CopyText(plan->path, length, plan->directory);
-        if (!IsRemovableFolder(plan->directory, plan->path)) break;
-        plan->items[plan->count++] = {level == 0 ? ITEM_DIRECTORY : ITEM_FOLDER, (int32_t)length - 1};
-        length = FileNamePart(plan->path) - plan->path;
+    size_t root = FullRootLength(plan->directory);
+    for (size_t end = InnermostFolder(plan->directory, root);
+         end != 0 && plan->count - PLAN_FIRST_FOLDER < levels && plan->count < PLAN_ITEMS_MAX;
+         end = NextFolderOutward(plan->directory, end, root)) {
+        int32_t kind = plan->count == PLAN_FIRST_FOLDER ? ITEM_DIRECTORY : ITEM_FOLDER;
+        plan->items[plan->count++] = {kind, (int32_t)end};
     }
     plan->whole = levels > 0 && plan->count - PLAN_FIRST_FOLDER == levels;
     return AppendTextWhole(plan->log, sizeof plan->log, INSTALL_LOG_NAME);

@@ -17,6 +17,7 @@
 #include "sysops/registry_removal.h"
 #include "uninstall/confine.h"
 #include "uninstall/report.h"
+#include "uninstall/whole_tree.h"
 
 // The keys that "key:" lines may name, as key paths (root and key, no value
 // name); bit i of UninstallState::keysNamed stands for row i.
@@ -299,39 +300,6 @@ void RemoveMakerKeyIfEmpty(const UninstallState* state) {
     RemoveKeyIfEmpty(MAKER_KEY);
 }
 
-// The folder `levels` above the directory (canonical, with its trailing
-// backslash) into `folder` (PATH_SIZE), without its trailing backslash;
-// returns 0 when there is no such folder.
-int FolderAbove(const char* directory, int levels, char* folder) {
-    CopyText(folder, PATH_SIZE, directory);
-    for (int i = 0; i <= levels; i++) {
-        char* last = strrchr(folder, '\\');
-        if (!last) return 0;
-        *last = '\0';
-    }
-    return folder[0] != '\0';
-}
-
-// Whether the folder's only entry is the named one. A folder that cannot be
-// listed holds something, as far as removal goes.
-static bool HoldsOnly(const char* folder, const char* name) {
-    DirectoryEntry entry;
-    int end = 0;
-    int others = 0;
-    int named = 0;
-    Status s = NextDirectoryEntry(folder, &entry, "*", &end);
-    while (s == STATUS_SUCCESS && !end) {
-        if (SameTextIgnoringAsciiCase(entry.name, name)) {
-            named++;
-        } else {
-            others++;
-        }
-        s = NextDirectoryEntry(folder, &entry, "*", &end);
-    }
-    CloseDirectoryListing();
-    return s == STATUS_SUCCESS && others == 0 && named == 1;
-}
-
 // How many folders above the directory go after it: those that the
 // installation created, from the innermost outwards, while each holds
 // nothing but the folder below it. The first that holds anything else stays,
@@ -357,7 +325,8 @@ int CountFoldersToRemove(const UninstallState* state) {
                 ReportKept(folder, "it is a link to another place, or lies behind one");
             break;
         }
-        if (!HoldsOnly(folder, innerName)) break;
+        const char* names[] = {innerName};
+        if (HoldsExactly(folder, names, 1, false) < 0) break;
         count++;
         inner = end;
         end = NextFolderOutward(directory, end, root);

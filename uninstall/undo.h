@@ -41,7 +41,6 @@ int AskRetryInUse(const char* path);
 void ReportKeysLeft(const UninstallState* state);
 void RemoveMakerKeyIfEmpty(const UninstallState* state);
 int CountFoldersToRemove(const UninstallState* state);
-int FolderAbove(const char* directory, int levels, char* folder);
 int CountOtherEntries(const UninstallState* state, char* firstName);
 int IsDeletedWhileHeld(const char* folder, const char* name);
 
