@@ -41,7 +41,7 @@ Status OpenDirectoryChooser(HWND owner, const char* initialPath, ChosenCallback 
     if (!window) UnrouteWindow(ChooserProc);
     if (s) return s;
     chooserWindow = window;
-    SendDlgItemMessageA(chooserWindow, CHOOSER_PATH_FIELD, EM_LIMITTEXT, PATH_SIZE - 1, 0);
+    SendDlgItemMessageA(chooserWindow, CHOOSER_PATH_FIELD, EM_LIMITTEXT, MAX_PATH - 1, 0);
     SetControlText(chooserWindow, CHOOSER_PATH_FIELD, initialPath);
     s = BindCombo(chooserWindow, 0, CHOOSER_DRIVE_COMBO, &comboRef, OnDriveChosen);
     if (s == STATUS_SUCCESS) s = BindList(chooserWindow, 0, CHOOSER_DIRECTORY_LIST, &listRef, OnListChosen);

@@ -6,10 +6,10 @@
 #include <string.h>
 
 #include "product/product.h"
-#include "sysops/ascii_case.h"
 #include "sysops/error_class.h"
 #include "sysops/format.h"
 #include "sysops/listing.h"
+#include "sysops/name_case.h"
 #include "sysops/os.h"
 #include "sysops/os_removal.h"
 #include "sysops/registry.h"
@@ -79,7 +79,7 @@ static void NoteDeletedWhileHeld(const char* path, const BY_HANDLE_FILE_INFORMAT
 int IsDeletedWhileHeld(const char* folder, const char* name) {
     const PendingFile* file = nullptr;
     for (int32_t i = 0; i < uninstallReport.pendingCount && i < PENDING_FILES_MAX; i++)
-        if (SameTextIgnoringAsciiCase(uninstallReport.pending[i].name, name)) file = &uninstallReport.pending[i];
+        if (SameNameIgnoringCase(uninstallReport.pending[i].name, name)) file = &uninstallReport.pending[i];
     if (!file) return 0;
     char path[PATH_SIZE];
     CopyText(path, sizeof path, folder);
@@ -97,7 +97,7 @@ int IsDeletedWhileHeld(const char* folder, const char* name) {
                info.nFileIndexLow == file->indexLow;
         CloseHandle(item);
     } else if (errorRecord.code == ERROR_ACCESS_DENIED) {
-        WIN32_FIND_DATAA found;
+        WIN32_FIND_DATAW found;
         HANDLE search = nullptr;
         if (OsFindFirstFile(path, &found, &search) == STATUS_SUCCESS) {
             same = !(found.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) &&
@@ -155,7 +155,7 @@ static void UndoDirectoryLine(const LogLine* line, UninstallState* state) {
     char canonical[PATH_SIZE];
     const char* path = line->text + line->argument;
     if (CanonicalDirectory(path, canonical) == STATUS_SUCCESS &&
-        SameTextIgnoringAsciiCase(canonical, state->directory)) {
+        SameNameIgnoringCase(canonical, state->directory)) {
         state->removeDirectory = 1;
         return;
     }
@@ -174,7 +174,7 @@ static void UndoFileLine(const LogLine* line, UninstallState* state, int32_t pas
     }
     // A running program cannot delete its own file: a copy does that after
     // this process has ended.
-    if (SameTextIgnoringAsciiCase(resolved, state->program)) {
+    if (SameNameIgnoringCase(resolved, state->program)) {
         if (pass == UNDO_SCAN) state->removeProgram = 1;
         return;
     }
@@ -227,7 +227,7 @@ static void UndoKeyLine(const LogLine* line, UninstallState* state, int32_t pass
 static void UndoNewDirectoryLine(const LogLine* line, UninstallState* state) {
     char canonical[PATH_SIZE];
     if (CanonicalDirectory(line->text + line->argument, canonical) == STATUS_SUCCESS) {
-        if (SameTextIgnoringAsciiCase(canonical, state->directory)) return;
+        if (SameNameIgnoringCase(canonical, state->directory)) return;
         int levels = LevelsAbove(canonical, state->directory);
         if (levels >= 1 && levels <= FOLDER_LEVELS_MAX) {
             state->foldersAbove |= 1u << (levels - 1);
@@ -318,7 +318,7 @@ static bool HoldsOnly(const char* folder, const char* name) {
     int named = 0;
     Status s = NextDirectoryEntry(folder, &entry, "*", &end);
     while (s == STATUS_SUCCESS && !end) {
-        if (SameTextIgnoringAsciiCase(entry.name, name)) {
+        if (SameNameIgnoringCase(entry.name, name)) {
             named++;
         } else {
             others++;
@@ -370,8 +370,8 @@ int CountOtherEntries(const UninstallState* state, char* firstName) {
     int end = 0;
     Status s = NextDirectoryEntry(state->directory, &entry, "*", &end);
     while (s == STATUS_SUCCESS && !end) {
-        bool handedOver = state->removeProgram && (SameTextIgnoringAsciiCase(entry.name, ownName) ||
-                                                   SameTextIgnoringAsciiCase(entry.name, INSTALL_LOG_NAME));
+        bool handedOver = state->removeProgram && (SameNameIgnoringCase(entry.name, ownName) ||
+                                                   SameNameIgnoringCase(entry.name, INSTALL_LOG_NAME));
         if (!handedOver && !IsDeletedWhileHeld(state->directory, entry.name)) {
             if (count == 0) CopyText(firstName, PATH_SIZE, entry.name);
             count++;

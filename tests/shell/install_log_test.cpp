@@ -105,7 +105,7 @@ TEST_F(InstallLog, ReplacesTheLogWithTheRecordNewestFirst) {
     AppendInstallRecord("key:%s", "HKLM\\Software\\Tamberlyn\\Dizedudeviro\\");
     ASSERT_EQ(CommitInstallLog(DIR.c_str()), STATUS_SUCCESS);
     EXPECT_EQ(ReadAll(DIR + "\\install.log"),
-              "key:HKLM\\Software\\Tamberlyn\\Dizedudeviro\\\r\nfile:" + DIR + "\\French.dic\r\ndir:" + DIR + "\r\n");
+              LOG_UTF8_MARK "key:HKLM\\Software\\Tamberlyn\\Dizedudeviro\\\r\nfile:" + DIR + "\\French.dic\r\ndir:" + DIR + "\r\n");
     EXPECT_FALSE(FileExists(DIR + "\\" INSTALL_LOG_TEMP_NAME));
 
     // A stale temporary file, as a kill leaves it, is overwritten.
@@ -113,12 +113,12 @@ TEST_F(InstallLog, ReplacesTheLogWithTheRecordNewestFirst) {
     ClearInstallRecord();
     AppendInstallRecord("dir:%s", DIR.c_str());
     ASSERT_EQ(CommitInstallLog((DIR + "\\").c_str()), STATUS_SUCCESS);
-    EXPECT_EQ(ReadAll(DIR + "\\install.log"), "dir:" + DIR + "\r\n");
+    EXPECT_EQ(ReadAll(DIR + "\\install.log"), LOG_UTF8_MARK "dir:" + DIR + "\r\n");
     EXPECT_FALSE(FileExists(DIR + "\\" INSTALL_LOG_TEMP_NAME));
 
     ClearInstallRecord();
     ASSERT_EQ(CommitInstallLog(DIR.c_str()), STATUS_SUCCESS);
-    EXPECT_EQ(ReadAll(DIR + "\\install.log"), "");
+    EXPECT_EQ(ReadAll(DIR + "\\install.log"), LOG_UTF8_MARK);
 }
 
 // A failed commit leaves the earlier log as it was and no temporary file.

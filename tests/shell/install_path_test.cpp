@@ -157,7 +157,7 @@ TEST(ComposeUninstallString, LongestAcceptedPathFitsTheRegistryValue) {
     std::string longest = "C:\\" + std::string(INSTALL_PATH_MAX - 3, 'a');
     char out[REGISTRY_VALUE_SIZE];
     ASSERT_EQ(STATUS_SUCCESS, ComposeUninstallString(longest.c_str(), out, sizeof out));
-    EXPECT_EQ(size_t{REGISTRY_VALUE_SIZE - 1}, strlen(out));
+    EXPECT_EQ(size_t{REGISTRY_VALUE_CHARACTERS}, strlen(out));
     EXPECT_EQ(0, strcmp(out + strlen(out) - 12, "install.log\""));
 
     std::string tooLong = longest + "a";
