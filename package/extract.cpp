@@ -217,7 +217,8 @@ Status WriteEntryFile(const uint8_t* entry, const char* path) {
 static Status JoinEntryPath(const char* directory, const char* name, char* path) {
     size_t directoryLength = strlen(directory);
     size_t nameLength = strlen(name);
-    if (directoryLength + 1 + nameLength > PATH_SIZE - 1 || Utf16Length(directory) + 1 + Utf16Length(name) > MAX_PATH - 1)
+    if (directoryLength + 1 + nameLength > PATH_SIZE - 1 ||
+        Utf16Length(directory) + 1 + Utf16Length(name) > MAX_PATH - 1)
         return RecordErrorCode(ERROR_FILENAME_EXCED_RANGE, "ExtractEntry", "%s\\%s", directory, name);
     memcpy(path, directory, directoryLength);
     path[directoryLength] = '\\';

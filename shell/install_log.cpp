@@ -147,7 +147,7 @@ void FindChainFolders(const char* installPath) {
     chain.count = 0;
     size_t n = strlen(installPath);
     size_t root = RootLengthOf(installPath);
-    if (root == 0 || n > PATH_SIZE - 1) return;
+    if (root == 0 || !PathFits(installPath)) return;
     char prefix[PATH_SIZE];
     CopyText(prefix, sizeof prefix, installPath);
     for (size_t i = root + 1; i <= n && chain.count < (int)(sizeof chain.folders / sizeof chain.folders[0]); i++) {

@@ -100,7 +100,8 @@ Status FinalPathOf(HANDLE handle, const char* named, char* path) {
     } else if (wcsncmp(found, L"\\\\?\\", 4) == 0) {
         start = found + 4;
     }
-    if (wcslen(start) > MAX_PATH - 1 || WideToUtf8(start, path, PATH_SIZE, "GetFinalPathNameByHandle") != STATUS_SUCCESS) {
+    if (wcslen(start) > MAX_PATH - 1 ||
+        WideToUtf8(start, path, PATH_SIZE, "GetFinalPathNameByHandle") != STATUS_SUCCESS) {
         path[0] = '\0';
         return LeadsElsewhere(named, "");
     }

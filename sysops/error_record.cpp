@@ -21,8 +21,8 @@ constexpr int DETAIL_SIZE = 512;
 void PutSystemMessage(int32_t code) {
     errorRecord.text[0] = '\0';
     WCHAR* allocated = nullptr;
-    DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER,
-                             nullptr, (DWORD)code, 0, (WCHAR*)&allocated, 0, nullptr);
+    constexpr DWORD FLAGS = FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER;
+    DWORD n = FormatMessageW(FLAGS, nullptr, (DWORD)code, 0, (WCHAR*)&allocated, 0, nullptr);
     Status s = FailureStatus();
     if (n != 0 && allocated) {
         size_t units = 0;

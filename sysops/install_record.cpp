@@ -32,7 +32,7 @@ static const InstallRecordLine* FindCreated(const char* text) {
     return nullptr;
 }
 
-// Formats one line (at most 517 characters), adds CR LF and puts it at the
+// Formats one line (at most INSTALL_RECORD_LINE_MAX bytes), adds CR LF and puts it at the
 // head of the list. A line that formats to nothing is not added. A line that
 // cannot be stored is a failure: a record that misses a step would leave that
 // step's traces behind at uninstall.

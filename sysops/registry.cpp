@@ -254,7 +254,8 @@ Status SetStringValue(HKEY key, const char* valueName, const char* text) {
     auto* wide = (WCHAR*)HeapAlloc(GetProcessHeap(), 0, units * sizeof(WCHAR));
     if (!wide) return RecordErrorCode(ERROR_NOT_ENOUGH_MEMORY, "HeapAlloc", "%u", (unsigned)(units * sizeof(WCHAR)));
     Status s = Utf8ToWide(text, wide, units, "RegSetValueEx");
-    if (s == STATUS_SUCCESS) s = OsRegSetValueEx(key, valueName, 0, REG_SZ, (const BYTE*)wide, (DWORD)(units * sizeof(WCHAR)));
+    if (s == STATUS_SUCCESS)
+        s = OsRegSetValueEx(key, valueName, 0, REG_SZ, (const BYTE*)wide, (DWORD)(units * sizeof(WCHAR)));
     HeapFree(GetProcessHeap(), 0, wide);
     return s;
 }

@@ -64,7 +64,8 @@ int ResolveInDirectory(const char* path, const char* directory, char* resolved) 
     if (CanonicalDirectory(parent, canonical) != STATUS_SUCCESS) return 0;
     if (!SameNameIgnoringCase(canonical, directory)) return 0;
 
-    if (strlen(directory) + strlen(name) > PATH_SIZE - 1 || Utf16Length(directory) + Utf16Length(name) > MAX_PATH - 1) return 0;
+    if (strlen(directory) + strlen(name) > PATH_SIZE - 1 || Utf16Length(directory) + Utf16Length(name) > MAX_PATH - 1)
+        return 0;
     CopyText(resolved, PATH_SIZE, directory);
     AppendTextWhole(resolved, PATH_SIZE, name);
     return 1;

@@ -71,14 +71,23 @@ constexpr char KIND_BASE = '0';
 constexpr size_t ITEM_KEPT = 600;  // of an item, the characters kept in a line (a log line has up to 517)
 constexpr size_t NOTE_KEPT = 300;
 
-// Appends up to `limit` characters of text; control characters (a log line
-// may hold any) become blanks, so that the tab and the line feed between
-// the parts keep their meaning.
+// Where the UTF-8 character at or before byte n starts: a text cut there
+// keeps its characters whole.
+size_t CharacterStart(const char* text, size_t n) {
+    while (n > 0 && ((unsigned char)text[n] & 0xC0) == 0x80) n--;
+    return n;
+}
+
+// Appends up to `limit` bytes of text, cut before a character rather than
+// inside one; control characters (a log line may hold any) become blanks,
+// so that the tab and the line feed between the parts keep their meaning.
 void AppendCleaned(char* line, size_t capacity, size_t* used, const char* text, size_t limit) {
-    for (size_t n = 0; text[n] != '\0' && n < limit && *used + 1 < capacity; n++) {
+    size_t n = 0;
+    for (; text[n] != '\0' && n < limit && *used + 1 < capacity; n++) {
         unsigned char c = (unsigned char)text[n];
         line[(*used)++] = c < 0x20 ? ' ' : (char)c;
     }
+    *used -= n - CharacterStart(text, n);
     line[*used] = '\0';
 }
 
@@ -157,23 +166,24 @@ void AddMessageLine(Message* message, const char* line) {
 // end, ITEM_CHARACTERS in all.
 void ShortenItem(const char* item, size_t length, char* out, size_t capacity) {
     char whole[ITEM_KEPT + 1];
-    size_t n = length < ITEM_KEPT ? length : ITEM_KEPT;
+    size_t n = length < ITEM_KEPT ? length : CharacterStart(item, ITEM_KEPT);
     memcpy(whole, item, n);
     whole[n] = '\0';
     if (n <= ITEM_CHARACTERS) {
         CopyText(out, capacity, whole);
         return;
     }
-    size_t tail = ITEM_CHARACTERS - ITEM_HEAD - 3;
+    size_t tail = n - ITEM_CHARACTERS + ITEM_HEAD + 3;
+    while (tail < n && ((unsigned char)whole[tail] & 0xC0) == 0x80) tail++;
     char head[ITEM_HEAD + 1];
-    CopyText(head, sizeof head, whole);
-    FormatText(out, capacity, "%s...%s", head, whole + n - tail);
+    CopyText(head, CharacterStart(whole, ITEM_HEAD) + 1, whole);
+    FormatText(out, capacity, "%s...%s", head, whole + tail);
 }
 
 // The note cut at its end to `most` characters, "..." included.
 void ShortenNote(const char* note, size_t length, size_t most, char* out, size_t capacity) {
     char whole[NOTE_KEPT + 1];
-    size_t n = length < NOTE_KEPT ? length : NOTE_KEPT;
+    size_t n = length < NOTE_KEPT ? length : CharacterStart(note, NOTE_KEPT);
     memcpy(whole, note, n);
     whole[n] = '\0';
     if (n <= most) {
@@ -181,7 +191,8 @@ void ShortenNote(const char* note, size_t length, size_t most, char* out, size_t
         return;
     }
     char head[NOTE_CHARACTERS + 1];
-    CopyText(head, most - 3 + 1 < sizeof head ? most - 3 + 1 : sizeof head, whole);
+    size_t kept = CharacterStart(whole, most - 3 < NOTE_CHARACTERS ? most - 3 : NOTE_CHARACTERS);
+    CopyText(head, kept + 1, whole);
     FormatText(out, capacity, "%s...", head);
 }
 
