@@ -5,6 +5,7 @@
 
 #include "sysops/format.h"
 #include "sysops/wide_text.h"
+#include "sysops/optional_calls.h"
 
 namespace {
 
@@ -38,11 +39,9 @@ using SetDllDirectoryFunction = BOOL(WINAPI*)(const WCHAR*);
    out of reach of this; they are all KnownDLLs, which the system takes from
    its own directory only. */
 void RestrictDllSearch() {
-    HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
-    if (!kernel) return;
-    auto setDefault = (SetDefaultDllDirectoriesFunction)(void*)GetProcAddress(kernel, "SetDefaultDllDirectories");
+    auto setDefault = KernelCall<SetDefaultDllDirectoriesFunction>("SetDefaultDllDirectories");
     if (setDefault && setDefault(SEARCH_SYSTEM_DIRECTORY_ONLY)) return;
-    auto setDirectory = (SetDllDirectoryFunction)(void*)GetProcAddress(kernel, "SetDllDirectoryW");
+    auto setDirectory = KernelCall<SetDllDirectoryFunction>("SetDllDirectoryW");
     if (setDirectory) setDirectory(L"");
 }
 

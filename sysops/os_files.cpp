@@ -3,6 +3,7 @@
 // MAX_PATH - 1 UTF-16 units, or not UTF-8 at all, is refused before the
 // call) and hands the names it returns back in UTF-8
 #include "sysops/os.h"
+#include "sysops/optional_calls.h"
 
 #include <string.h>
 
@@ -174,8 +175,7 @@ Status OsSetFileDeleteDisposition(HANDLE item, const char* operation, const char
     static bool looked;
     if (!looked) {
         looked = true;
-        HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
-        if (kernel) call = (FileInformationCall)(void (*)())GetProcAddress(kernel, "SetFileInformationByHandle");
+        call = KernelCall<FileInformationCall>("SetFileInformationByHandle");
     }
     *missing = call ? 0 : 1;
     if (!call) return STATUS_SUCCESS;

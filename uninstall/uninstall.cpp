@@ -13,10 +13,12 @@
 #include "sysops/format.h"
 #include "sysops/log_encoding.h"
 #include "sysops/os_removal.h"
+#include "sysops/path_roots.h"
 #include "sysops/run_lock.h"
 #include "uninstall/confine.h"
-#include "uninstall/finish.h"
+#include "uninstall/hand_over.h"
 #include "uninstall/log_lines.h"
+#include "uninstall/program_image.h"
 #include "uninstall/report.h"
 #include "uninstall/undo.h"
 
@@ -153,7 +155,7 @@ static bool FinishRemoval(UninstallState* state, const char* log) {
                        count == 1 ? "" : "s", other);
             ReportKept(directory, why);
         } else {
-            size_t root = RootLength(state->directory);
+            size_t root = FullRootLength(state->directory);
             levels = root != 0 && n > root ? 1 : 0;  // never a drive's or a share's root
         }
     }
@@ -183,7 +185,6 @@ int RunUninstall(const char* commandLine) {
     int found = 0;
     const char* rest = NextArgument(commandLine, argument, sizeof argument, &found);  // the program's name
     if (rest) rest = NextArgument(rest, argument, sizeof argument, &found);
-    if (rest && found && strcmp(argument, FINISH_ARGUMENT) == 0) return RunFinisher(rest);
 
     // The copy that finishes the run is made from this program's own bytes,
     // read now and held until the copy runs: a program put under this name

@@ -17,7 +17,8 @@
 #include <vector>
 
 #include "tests/common/test_files.h"
-#include "uninstall/finish.h"
+#include "uninstall/hand_over.h"
+#include "uninstall/program_image.h"
 
 namespace {
 

@@ -8,7 +8,8 @@
 #include <windows.h>
 #include <stdlib.h>
 
-#include "uninstall/finish.h"
+#include "uninstall/hand_over.h"
+#include "uninstall/program_image.h"
 
 int main(int argc, char** argv) {
     if (argc != 4) return 1;
