@@ -216,7 +216,6 @@ Status TakeUpEarlierRecord(const char* installPath) {
    is complete. */
 Status WriteSetupJournal(const char* installPath, int creating) {
     static char text[INSTALL_LOG_LIMIT];
-    size_t n = strlen(installPath);
     if (!PathFits(installPath))
         return RecordErrorCode(ERROR_FILENAME_EXCED_RANGE, "Create Directory", "%s", installPath);
     size_t used = FormatText(text, sizeof text, LOG_DIR "%s\r\n", installPath);

@@ -146,7 +146,7 @@ TEST_F(Wrappers, PathsAreMeasuredInCharacters) {
         const std::string second = first + "\\" + Repeated(letter, 100);
         const std::string longest = second + "\\" + Repeated(letter, 259 - 1 - Utf16Length(second.c_str()));
         ASSERT_EQ(259u, Utf16Length(longest.c_str()));
-        ASSERT_EQ(STATUS_SUCCESS, CreateDirectoryChain(second.c_str(), 1)) << errorRecord.text;
+        ASSERT_EQ(STATUS_SUCCESS, CreateDirectoryChain(second.c_str(), 1, nullptr)) << errorRecord.text;
         HANDLE handle = nullptr;
         ASSERT_EQ(STATUS_SUCCESS, OpenFileByMode(longest.c_str(), 'w', &handle)) << errorRecord.text;
         CloseFileKeepingStatus(handle, STATUS_SUCCESS);
