@@ -41,7 +41,7 @@ Status OpenDirectoryChooser(HWND owner, const char* initialPath, ChosenCallback 
     if (!window) UnrouteWindow(ChooserProc);
     if (s) return s;
     chooserWindow = window;
-    SendDlgItemMessageA(chooserWindow, CHOOSER_PATH_FIELD, EM_LIMITTEXT, PATH_SIZE - 1, 0);
+    SendDlgItemMessageA(chooserWindow, CHOOSER_PATH_FIELD, EM_LIMITTEXT, MAX_PATH - 1, 0);
     SetControlText(chooserWindow, CHOOSER_PATH_FIELD, initialPath);
     s = BindCombo(chooserWindow, 0, CHOOSER_DRIVE_COMBO, &comboRef, OnDriveChosen);
     if (s == STATUS_SUCCESS) s = BindList(chooserWindow, 0, CHOOSER_DIRECTORY_LIST, &listRef, OnListChosen);
@@ -161,7 +161,7 @@ Status OnListChosen(int32_t action, HWND dialog, int32_t, int32_t index, int32_t
         size_t length = strlen(deeper);
         bool separated = length != 0 && deeper[length - 1] == '\\';
         if ((!separated && !AppendTextWhole(deeper, sizeof deeper, "\\")) ||
-            !AppendTextWhole(deeper, sizeof deeper, name))
+            !AppendTextWhole(deeper, sizeof deeper, name) || !PathFits(deeper))
             return STATUS_SUCCESS;
         CopyText(currentPath, sizeof currentPath, deeper);
         selection = currentDepth + 1;

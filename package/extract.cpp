@@ -127,7 +127,7 @@ void StampEntryTime(HANDLE file, const LocalHeader* header) {
         SetFileTime(file, nullptr, nullptr, &written);
 }
 
-// GetTempFileNameA takes a directory of at most MAX_PATH - 14 characters
+// GetTempFileName takes a directory of at most MAX_PATH - 14 characters
 // and adds a name of 11 ("SetXXXX.tmp"), which no package entry has.
 constexpr size_t TEMPORARY_DIRECTORY_LIMIT = MAX_PATH - 14;
 
@@ -136,15 +136,17 @@ constexpr size_t TEMPORARY_DIRECTORY_LIMIT = MAX_PATH - 14;
 // directory keeps its separator: "C:\" must not become "C:".
 Status CreateTemporaryBeside(const char* path, char* temporary) {
     size_t directoryLength = (size_t)(FileNamePart(path) - path);
-    if (directoryLength > TEMPORARY_DIRECTORY_LIMIT)
+    if (directoryLength > PATH_SIZE - 1)
         return RecordErrorCode(ERROR_FILENAME_EXCED_RANGE, "GetTempFileName", "%s", path);
     char directory[PATH_SIZE] = ".";
     if (directoryLength != 0) {
         memcpy(directory, path, directoryLength);
         directory[directoryLength] = '\0';
     }
+    if (Utf16Length(directory) > TEMPORARY_DIRECTORY_LIMIT)
+        return RecordErrorCode(ERROR_FILENAME_EXCED_RANGE, "GetTempFileName", "%s", path);
     UINT unique;
-    return OsGetTempFileName(directory, "Set", 0, temporary, &unique);
+    return OsGetTempFileName(directory, "Set", 0, temporary, PATH_SIZE, &unique);
 }
 
 // The failure that made the temporary file useless is the one to report, so
@@ -209,7 +211,8 @@ Status WriteEntryFile(const uint8_t* entry, const char* path) {
 static Status JoinEntryPath(const char* directory, const char* name, char* path) {
     size_t directoryLength = strlen(directory);
     size_t nameLength = strlen(name);
-    if (directoryLength + 1 + nameLength > PATH_SIZE - 1)
+    if (directoryLength + 1 + nameLength > PATH_SIZE - 1 ||
+        Utf16Length(directory) + 1 + Utf16Length(name) > MAX_PATH - 1)
         return RecordErrorCode(ERROR_FILENAME_EXCED_RANGE, "ExtractEntry", "%s\\%s", directory, name);
     memcpy(path, directory, directoryLength);
     path[directoryLength] = '\\';

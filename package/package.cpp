@@ -172,7 +172,7 @@ Status OpenPackageBytes(const uint8_t* base, uint32_t size) {
 // cleared first, so after a failure every lookup finds nothing.
 Status OpenPackage() {
     packageView = PackageView{};
-    HMODULE module = GetModuleHandleA(nullptr);
+    HMODULE module = GetModuleHandleW(nullptr);
     HRSRC resource;
     Status s = OsFindResource(module, "PACKAGE", "PACKAGE", &resource);
     if (s) return s;

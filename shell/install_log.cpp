@@ -14,12 +14,15 @@
 #include "sysops/files.h"
 #include "sysops/format.h"
 #include "sysops/install_record.h"
+#include "sysops/log_encoding.h"
 #include "sysops/os.h"
 #include "sysops/path_roots.h"
 #include "sysops/record_lines.h"
 #include "sysops/registry.h"
 
-static char earlierRecord[INSTALL_LOG_LIMIT];
+// The earlier record in UTF-8, and install.log's bytes as read.
+static char earlierRecord[LOG_UTF8_GROWTH * INSTALL_LOG_LIMIT];
+static char earlierBytes[INSTALL_LOG_LIMIT];
 
 // Reads the file into earlierRecord; a file that is not there is no failure
 // and reads as empty, and so does one larger than INSTALL_LOG_LIMIT, which
@@ -36,11 +39,15 @@ static Status ReadEarlierRecord(const char* path, uint32_t* size) {
     if (s == STATUS_SUCCESS && (high != 0 || total > INSTALL_LOG_LIMIT)) total = 0;
     while (s == STATUS_SUCCESS && *size < total) {
         DWORD read = 0;
-        s = OsReadFile(file, earlierRecord + *size, total - *size, &read, nullptr);
+        s = OsReadFile(file, earlierBytes + *size, total - *size, &read, nullptr);
         if (read == 0) break;
         *size += read;
     }
-    return CloseFileKeepingStatus(file, s);
+    s = CloseFileKeepingStatus(file, s);
+    uint32_t bytes = *size;
+    *size = 0;
+    if (s == STATUS_SUCCESS) s = LogToUtf8(earlierBytes, bytes, CP_ACP, earlierRecord, sizeof earlierRecord, size);
+    return s;
 }
 
 //--- the journal: a value of the uninstall entry's key
@@ -58,8 +65,8 @@ static Status ReadJournal(uint32_t* size) {
     Status s = OpenJournalKey(&key);
     if (s != STATUS_SUCCESS) return ClassOfError(errorRecord.code) == CODE_GONE ? STATUS_SUCCESS : s;
     DWORD type = 0;
-    DWORD stored = INSTALL_LOG_LIMIT;
-    s = OsRegQueryValueEx(key, SETUP_JOURNAL_VALUE, nullptr, &type, (BYTE*)earlierRecord, &stored);
+    uint32_t stored = 0;
+    s = ReadStringValue(key, SETUP_JOURNAL_VALUE, earlierRecord, INSTALL_LOG_LIMIT, &type, &stored);
     if (s == STATUS_SUCCESS && type == REG_SZ) {
         while (stored > 0 && earlierRecord[stored - 1] == '\0') stored--;
         *size = stored;
@@ -79,14 +86,14 @@ Status ReadSetupJournal(const char** text, uint32_t* size) {
 // makes the first directory that it names. The key is made when missing:
 // it is the uninstall entry's, which install.log names before the entry is
 // written.
-static Status WriteJournal(const char* text, uint32_t length) {
+static Status WriteJournal(const char* text) {
     char noClass[1] = "";
     HKEY key = nullptr;
     DWORD disposition = 0;
     Status s = OsRegCreateKeyEx(HKEY_LOCAL_MACHINE, UNINSTALL_SUBKEY, 0, noClass, 0, KEY_QUERY_VALUE | KEY_SET_VALUE,
                                 nullptr, &key, &disposition);
     if (s != STATUS_SUCCESS) return s;
-    s = OsRegSetValueEx(key, SETUP_JOURNAL_VALUE, 0, REG_SZ, (const BYTE*)text, length + 1);
+    s = SetStringValue(key, SETUP_JOURNAL_VALUE, text);
     if (s == STATUS_SUCCESS) s = OsRegFlushKey(key);
     return CloseKeyKeepingStatus(&key, s);
 }
@@ -122,7 +129,7 @@ InstallChain chain;
 void FindChainFolders(const char* installPath) {
     chain.found = true;
     chain.count = 0;
-    if (strlen(installPath) > PATH_SIZE - 1) return;
+    if (!PathFits(installPath)) return;
     size_t root = FullRootLength(installPath);
     char prefix[PATH_SIZE];
     CopyText(prefix, sizeof prefix, installPath);
@@ -209,8 +216,8 @@ Status TakeUpEarlierRecord(const char* installPath) {
    is complete. */
 Status WriteSetupJournal(const char* installPath, int creating) {
     static char text[INSTALL_LOG_LIMIT];
-    size_t n = strlen(installPath);
-    if (n > PATH_SIZE - 1) return RecordErrorCode(ERROR_FILENAME_EXCED_RANGE, "Create Directory", "%s", installPath);
+    if (!PathFits(installPath))
+        return RecordErrorCode(ERROR_FILENAME_EXCED_RANGE, "Create Directory", "%s", installPath);
     size_t used = FormatText(text, sizeof text, LOG_DIR "%s\r\n", installPath);
     size_t root = FullRootLength(installPath);
     char prefix[PATH_SIZE];
@@ -232,7 +239,7 @@ Status WriteSetupJournal(const char* installPath, int creating) {
     // A journal cut short would name part of a path: none is written.
     if (used >= sizeof text - 1)
         return RecordErrorCode(ERROR_INSUFFICIENT_BUFFER, "RegSetValueEx", "%s", SETUP_JOURNAL_VALUE);
-    return WriteJournal(text, (uint32_t)used);
+    return WriteJournal(text);
 }
 
 // Once the run is complete, install.log names everything the journal did.
@@ -259,6 +266,7 @@ Status CommitInstallLog(const char* installPath) {
     HANDLE file = nullptr;
     if (s == STATUS_SUCCESS) s = CreateCheckedFile(temporary, &file);
     if (s != STATUS_SUCCESS) return s;
+    s = WriteAll(file, LOG_UTF8_MARK, sizeof LOG_UTF8_MARK - 1);  // says the lines are UTF-8
     for (const InstallRecordLine* line = installRecord; line && s == STATUS_SUCCESS; line = line->next)
         s = WriteAll(file, line->text, line->length);
     if (s == STATUS_SUCCESS) s = OsFlushFileBuffers(file);

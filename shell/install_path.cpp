@@ -9,6 +9,7 @@
 #include "sysops/format.h"
 #include "sysops/path_roots.h"
 #include "sysops/registry.h"
+#include "sysops/wide_text.h"
 
 // "<path>\Uninstall.exe" "<path>\install.log": the quotes, the blank and the
 // two names add 31 characters to twice the path.
@@ -20,8 +21,11 @@ static_assert(sizeof UNINSTALL_FORMAT - 1 - 2 * 2 == UNINSTALL_STRING_EXTRA);  /
 // path and 31 characters) must fit the 519 characters that a registry value
 // is formatted into, and the longest file name joined to the path,
 // "\Uninstall.exe", must leave a path of at most 259 characters.
-static_assert(2 * INSTALL_PATH_MAX + UNINSTALL_STRING_EXTRA <= REGISTRY_VALUE_SIZE - 1);
-static_assert(2 * (INSTALL_PATH_MAX + 1) + UNINSTALL_STRING_EXTRA > REGISTRY_VALUE_SIZE - 1);
+// Both count UTF-16 characters, as the system does; in UTF-8 the command
+// line still fits the value's buffer.
+static_assert(2 * INSTALL_PATH_MAX + UNINSTALL_STRING_EXTRA <= REGISTRY_VALUE_CHARACTERS);
+static_assert(2 * (INSTALL_PATH_MAX + 1) + UNINSTALL_STRING_EXTRA > REGISTRY_VALUE_CHARACTERS);
+static_assert(2 * 3 * INSTALL_PATH_MAX + UNINSTALL_STRING_EXTRA <= REGISTRY_VALUE_SIZE - 1);
 static_assert(INSTALL_PATH_MAX + sizeof "\\" UNINSTALLER_NAME - 1 <= MAX_PATH - 1);
 
 // Only a full path (FullRootLength: a drive or a share root) is normalised
@@ -107,7 +111,7 @@ static bool IsFullInstallPath(const char* installPath) {
 // that is not a full one or has a component that names nothing. The path
 // comes last in that text, so that a long one is what the record cuts.
 Status CheckInstallPath(const char* installPath) {
-    size_t length = strlen(installPath);
+    size_t length = Utf16Length(installPath);  // characters, as the system counts them
     if (length == 0) {
         return RecordErrorText(ERROR_INVALID_NAME,
                                "No install directory was given.\r\nGo back and enter the directory to install into.");
@@ -128,10 +132,12 @@ Status CheckInstallPath(const char* installPath) {
 }
 
 // The path is used as given, in its normal form: one ending in "\" gives two
-// backslashes before each name, which the system reads as one.
+// backslashes before each name, which the system reads as one. The command
+// line must fit the buffer and the characters of a registry value.
 Status ComposeUninstallString(const char* installPath, char* out, size_t capacity) {
     size_t needed = 2 * strlen(installPath) + UNINSTALL_STRING_EXTRA;
-    if (needed >= capacity) {
+    size_t characters = 2 * Utf16Length(installPath) + UNINSTALL_STRING_EXTRA;
+    if (needed >= capacity || characters > REGISTRY_VALUE_CHARACTERS) {
         if (capacity > 0) out[0] = '\0';
         return RecordErrorText(ERROR_FILENAME_EXCED_RANGE, "The install path is too long for the uninstall entry.");
     }

@@ -134,7 +134,8 @@ Status ShowDirectoryPage(const char* explanation, char* path, uint32_t pathSize)
     Status status = OpenPage("Directory", DirectoryProc);
     if (status != STATUS_SUCCESS) return status;
     SetControlText(pageWindow, ID_DIRECTORY_TEXT, explanation);
-    SendDlgItemMessageA(pageWindow, ID_DIRECTORY_PATH, EM_LIMITTEXT, pathSize - 1, 0);
+    SendDlgItemMessageA(pageWindow, ID_DIRECTORY_PATH, EM_LIMITTEXT,
+                        pathSize < MAX_PATH ? pathSize - 1 : MAX_PATH - 1, 0);  // characters, as the system counts
     SetControlText(pageWindow, ID_DIRECTORY_PATH, path);
     FocusControl(pageWindow, IDOK);
     directoryBuffer = path;

@@ -8,12 +8,12 @@
 #include "product/product.h"
 #include "shell/install_log.h"
 #include "shell/install_path.h"
-#include "sysops/ascii_case.h"
 #include "sysops/checked_files.h"
 #include "sysops/error_class.h"
 #include "sysops/files.h"
 #include "sysops/format.h"
 #include "sysops/install_record.h"
+#include "sysops/name_case.h"
 #include "sysops/os.h"
 #include "sysops/path_roots.h"
 #include "sysops/record_lines.h"
@@ -109,7 +109,7 @@ static bool HasLine(const JournalRun& run, const char* wanted, bool ignoringCase
     uint32_t offset = 0;
     int valid = 0;
     while (NextRecordLine(run.text, run.size, &offset, line, &valid))
-        if (valid && (ignoringCase ? SameTextIgnoringAsciiCase(line, wanted) : strcmp(line, wanted) == 0)) return true;
+        if (valid && (ignoringCase ? SameNameIgnoringCase(line, wanted) : strcmp(line, wanted) == 0)) return true;
     return false;
 }
 
@@ -143,7 +143,7 @@ static bool RunCompleted(const JournalRun& run) {
     if (ReadRegistryString(INSTALL_LOCATION, location, &size) != STATUS_SUCCESS || size == 0) return false;
     // An earlier version may have recorded it in another form.
     if (NormaliseInstallPath(location, location, sizeof location) != STATUS_SUCCESS) return false;
-    return SameTextIgnoringAsciiCase(location, run.directory) && ValueExists(UNINSTALL_VALUE_PREFIX "DisplayName");
+    return SameNameIgnoringCase(location, run.directory) && ValueExists(UNINSTALL_VALUE_PREFIX "DisplayName");
 }
 
 //--- undoing a run
@@ -249,7 +249,7 @@ Status FinishEarlierRun(const char* installPath) {
     JournalRun run;
     Status s = ReadJournalRun(&run);
     if (s != STATUS_SUCCESS) return s;
-    if (run.size != 0 && run.directory[0] != '\0' && SameTextIgnoringAsciiCase(run.directory, installPath)) {
+    if (run.size != 0 && run.directory[0] != '\0' && SameNameIgnoringCase(run.directory, installPath)) {
         if (!RunCompleted(run)) runItems = run.items;
     } else if (run.size != 0) {
         s = RollBackRun(run);

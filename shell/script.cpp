@@ -327,7 +327,7 @@ static Status StopUnlessShown(Status status) {
 Status InstallScript(int argumentCount, char** arguments) {
     (void)argumentCount;  // the program takes no options
     (void)arguments;
-    char installPath[MAX_PATH];
+    char installPath[PATH_SIZE];
     bool installedBefore = false;
     ScriptState state = STATE_START;
     while (state != STATE_END) {

@@ -6,16 +6,17 @@
 #include <windows.h>
 #include <string.h>
 
-#include "sysops/ascii_case.h"
 #include "sysops/format.h"
+#include "sysops/name_case.h"
 #include "sysops/optional_calls.h"
 #include "sysops/os.h"
 #include "sysops/path_roots.h"
+#include "sysops/wide_text.h"
 
 namespace {
 
 // Calls that Windows XP lacks, looked up when first needed.
-using FinalPathCall = DWORD(WINAPI*)(HANDLE, LPSTR, DWORD, DWORD);
+using FinalPathCall = DWORD(WINAPI*)(HANDLE, LPWSTR, DWORD, DWORD);
 
 bool callsLooked;
 FinalPathCall finalPathCall;
@@ -23,7 +24,7 @@ FinalPathCall finalPathCall;
 void LookUpCalls() {
     if (callsLooked) return;
     callsLooked = true;
-    finalPathCall = KernelCall<FinalPathCall>("GetFinalPathNameByHandleA");
+    finalPathCall = KernelCall<FinalPathCall>("GetFinalPathNameByHandleW");
 }
 
 Status LinkInTheWay(const char* path) {
@@ -37,7 +38,9 @@ Status LinkInTheWay(const char* path) {
 // without following shows that too on Windows; under Wine only the entry
 // does, for a link to a directory.
 bool EntryIsLink(const char* path) {
-    DWORD attributes = GetFileAttributesA(path);
+    WCHAR wide[MAX_PATH];
+    if (Utf8ToWide(path, wide, MAX_PATH, "GetFileAttributes") != STATUS_SUCCESS) return false;
+    DWORD attributes = GetFileAttributesW(wide);
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
@@ -81,19 +84,22 @@ Status FinalPathOf(HANDLE handle, const char* named, char* path) {
     path[0] = '\0';
     LookUpCalls();
     if (!finalPathCall) return STATUS_SUCCESS;
-    char found[PATH_SIZE + 8];
-    DWORD n = finalPathCall(handle, found, sizeof found, 0);
+    WCHAR found[MAX_PATH + 8];
+    DWORD n = finalPathCall(handle, found, MAX_PATH + 8, 0);
     if (n == 0) return RecordLastError("GetFinalPathNameByHandle", "%s", named);
-    if (n >= sizeof found) return LeadsElsewhere(named, "");
-    const char* start = found;
-    if (strncmp(found, "\\\\?\\UNC\\", 8) == 0) {
+    if (n >= MAX_PATH + 8) return LeadsElsewhere(named, "");
+    const WCHAR* start = found;
+    if (wcsncmp(found, L"\\\\?\\UNC\\", 8) == 0) {
         start = found + 6;  // "\\server\share..." from "\\?\UNC\server\share..."
-        found[6] = '\\';
-    } else if (strncmp(found, "\\\\?\\", 4) == 0) {
+        found[6] = L'\\';
+    } else if (wcsncmp(found, L"\\\\?\\", 4) == 0) {
         start = found + 4;
     }
-    if (strlen(start) > PATH_SIZE - 1) return LeadsElsewhere(named, "");
-    CopyText(path, PATH_SIZE, start);
+    if (wcslen(start) > MAX_PATH - 1 ||
+        WideToUtf8(start, path, PATH_SIZE, "GetFinalPathNameByHandle") != STATUS_SUCCESS) {
+        path[0] = '\0';
+        return LeadsElsewhere(named, "");
+    }
     return STATUS_SUCCESS;
 }
 
@@ -112,16 +118,25 @@ Status CheckHandle(HANDLE handle, const char* path, bool wantDirectory, BY_HANDL
 /* The directory's path in full and long form, without a trailing backslash
    except at a drive's root, into `text` (PATH_SIZE). */
 Status DirectoryText(const char* path, char* text) {
-    char full[PATH_SIZE];
-    char* filePart = nullptr;
-    DWORD n = GetFullPathNameA(path, sizeof full, full, &filePart);
+    text[0] = '\0';
+    WCHAR widePath[MAX_PATH];
+    WCHAR full[MAX_PATH];
+    WCHAR* filePart = nullptr;
+    Status s = Utf8ToWide(path, widePath, MAX_PATH, "GetFullPathName");
+    if (s != STATUS_SUCCESS) return s;
+    DWORD n = GetFullPathNameW(widePath, MAX_PATH, full, &filePart);
     if (n == 0) return RecordLastError("GetFullPathName", "%s", path);
-    if (n >= sizeof full) return RecordErrorCode(ERROR_FILENAME_EXCED_RANGE, "GetFullPathName", "%s", path);
-    while (n > 3 && full[n - 1] == '\\') full[--n] = '\0';
-    n = GetLongPathNameA(full, text, PATH_SIZE);
-    if (n == 0) return RecordLastError("GetLongPathName", "%s", full);
-    if (n >= PATH_SIZE) return RecordErrorCode(ERROR_FILENAME_EXCED_RANGE, "GetLongPathName", "%s", full);
-    return STATUS_SUCCESS;
+    if (n >= MAX_PATH) return RecordErrorCode(ERROR_FILENAME_EXCED_RANGE, "GetFullPathName", "%s", path);
+    while (n > 3 && full[n - 1] == L'\\') full[--n] = 0;
+    WCHAR wide[MAX_PATH];
+    n = GetLongPathNameW(full, wide, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) {
+        char named[PATH_SIZE];
+        if (WideToUtf8(full, named, sizeof named, "GetLongPathName") != STATUS_SUCCESS) return FailureStatus();
+        if (n == 0) return RecordLastError("GetLongPathName", "%s", named);
+        return RecordErrorCode(ERROR_FILENAME_EXCED_RANGE, "GetLongPathName", "%s", named);
+    }
+    return WideToUtf8(wide, text, PATH_SIZE, "GetLongPathName");
 }
 
 /* Opens the directory without following a link and checks it: not a link
@@ -141,7 +156,7 @@ Status OpenCheckedDirectory(const char* path, DWORD access, DWORD share, HANDLE*
     if (s != STATUS_SUCCESS) return s;
     s = CheckHandle(opened, text, true, info, finalPath);
     if (s == STATUS_SUCCESS && IsDrivePath(finalPath) && IsDrivePath(text) &&
-        !SameTextIgnoringAsciiCase(finalPath, text))
+        !SameNameIgnoringCase(finalPath, text))
         s = LeadsElsewhere(text, finalPath);
     if (s != STATUS_SUCCESS) {
         CloseHandle(opened);
@@ -199,7 +214,7 @@ Status OpenInDirectory(const CheckedDirectory* directory, const char* path, DWOR
         char expected[PATH_SIZE];
         CopyText(expected, sizeof expected, directory->finalPath);
         if (JoinPath(expected, FileNamePart(path)) != STATUS_SUCCESS ||
-            !SameTextIgnoringAsciiCase(expected, finalPath))
+            !SameNameIgnoringCase(expected, finalPath))
             s = LeadsElsewhere(path, finalPath);
     }
     if (s != STATUS_SUCCESS) {

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "sysops/format.h"
+#include "sysops/wide_text.h"
 #include "sysops/optional_calls.h"
 
 namespace {
@@ -13,7 +14,7 @@ namespace {
 constexpr DWORD SEARCH_SYSTEM_DIRECTORY_ONLY = 0x800;
 
 using SetDefaultDllDirectoriesFunction = BOOL(WINAPI*)(DWORD);
-using SetDllDirectoryFunction = BOOL(WINAPI*)(const char*);
+using SetDllDirectoryFunction = BOOL(WINAPI*)(const WCHAR*);
 
 }  // namespace
 
@@ -27,7 +28,7 @@ using SetDllDirectoryFunction = BOOL(WINAPI*)(const char*);
 
    SetDefaultDllDirectories (Windows 8 on, Vista and 7 with update
    KB2533623) limits every later search to the system directory. Where it is
-   missing, SetDllDirectoryA("") (XP SP1 on) takes the current directory out
+   missing, SetDllDirectoryW(L"") (XP SP1 on) takes the current directory out
    of the search; the program's own folder stays in it there, which is one
    more reason why explicit loads name full paths. Both are looked up rather
    than imported: an import that a system lacks stops the program before it
@@ -40,16 +41,17 @@ using SetDllDirectoryFunction = BOOL(WINAPI*)(const char*);
 void RestrictDllSearch() {
     auto setDefault = KernelCall<SetDefaultDllDirectoriesFunction>("SetDefaultDllDirectories");
     if (setDefault && setDefault(SEARCH_SYSTEM_DIRECTORY_ONLY)) return;
-    auto setDirectory = KernelCall<SetDllDirectoryFunction>("SetDllDirectoryA");
-    if (setDirectory) setDirectory("");
+    auto setDirectory = KernelCall<SetDllDirectoryFunction>("SetDllDirectoryW");
+    if (setDirectory) setDirectory(L"");
 }
 
-// The full path of a library in the system directory, for LoadLibraryA: a
-// full path is never searched for, whatever the search order is. False when
-// the directory is unknown or the path does not fit.
+// The full path of a library in the system directory, in UTF-8, for a load
+// by its path: a full path is never searched for, whatever the search order
+// is. False when the directory is unknown or the path does not fit.
 bool SystemLibraryPath(const char* name, char* path, size_t capacity) {
-    UINT n = GetSystemDirectoryA(path, (UINT)capacity);
-    if (n == 0 || n >= capacity) {
+    WCHAR wide[MAX_PATH];
+    UINT n = GetSystemDirectoryW(wide, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH || WideToUtf8(wide, path, capacity, "GetSystemDirectory") != STATUS_SUCCESS) {
         if (capacity != 0) path[0] = '\0';
         return false;
     }

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "sysops/format.h"
+#include "sysops/wide_text.h"
 
 ErrorRecord errorRecord;
 
@@ -12,23 +13,32 @@ namespace {
 
 constexpr int DETAIL_SIZE = 512;
 
-// Fills errorRecord.text with the system's message for the code. A message
-// longer than the record is cut; a code without a message gets a short text
-// of our own so that the suffix never starts a line on its own.
+// Fills errorRecord.text with the system's message for the code, taken with
+// the W call and stored in UTF-8. A message longer than the record is cut
+// after its last whole character; a code without a message (or with one
+// that has no UTF-8 form) gets a short text of our own so that the suffix
+// never starts a line on its own.
 void PutSystemMessage(int32_t code) {
     errorRecord.text[0] = '\0';
-    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, (DWORD)code, 0,
-                             errorRecord.text, ERROR_TEXT_SIZE, nullptr);
-    if (n != 0) return;
-    char* allocated = nullptr;
-    n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER,
-                       nullptr, (DWORD)code, 0, (char*)&allocated, 0, nullptr);
+    WCHAR* allocated = nullptr;
+    constexpr DWORD FLAGS = FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER;
+    DWORD n = FormatMessageW(FLAGS, nullptr, (DWORD)code, 0, (WCHAR*)&allocated, 0, nullptr);
+    Status s = FailureStatus();
     if (n != 0 && allocated) {
-        CopyText(errorRecord.text, ERROR_TEXT_SIZE, allocated);
-        LocalFree(allocated);
-        return;
+        size_t units = 0;
+        size_t bytes = 0;
+        while (units < n) {
+            WCHAR unit = allocated[units];
+            bool pair = unit >= 0xD800 && unit < 0xDC00 && units + 1 < n;
+            size_t size = pair ? 4 : unit < 0x80 ? 1 : unit < 0x800 ? 2 : 3;
+            if (bytes + size > ERROR_TEXT_SIZE - 1) break;
+            bytes += size;
+            units += pair ? 2 : 1;
+        }
+        s = WideCountToUtf8(allocated, units, errorRecord.text, ERROR_TEXT_SIZE, "FormatMessage");
     }
-    CopyText(errorRecord.text, ERROR_TEXT_SIZE, "Unknown error.\r\n");
+    if (allocated) LocalFree(allocated);
+    if (s != STATUS_SUCCESS) CopyText(errorRecord.text, ERROR_TEXT_SIZE, "Unknown error.\r\n");
 }
 
 Status Describe(int32_t code, const char* operation, const char* detailFormat, va_list args) {

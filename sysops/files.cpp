@@ -24,13 +24,19 @@ bool IsCutPoint(const char* path, size_t i, size_t n, int whole) {
 
 //--- path text
 
+int PathFits(const char* path) {
+    return strlen(path) <= PATH_SIZE - 1 && Utf16Length(path) <= MAX_PATH - 1;
+}
+
 // Appends the name after one backslash. A result longer than a path buffer
-// is refused and the path left as it was: cutting it would name another path.
+// or Windows' limit is refused and the path left as it was: cutting it would
+// name another path.
 Status JoinPath(char* path, const char* name) {
     size_t used = strlen(path);
     const char* separator = used == 0 || path[used - 1] != '\\' ? "\\" : "";
     size_t length = used + strlen(separator) + strlen(name);
-    if (length > PATH_SIZE - 1)
+    size_t units = Utf16Length(path) + strlen(separator) + Utf16Length(name);
+    if (length > PATH_SIZE - 1 || units > MAX_PATH - 1)
         return RecordErrorCode(ERROR_FILENAME_EXCED_RANGE, "JoinPath", "%s%s%s", path, separator, name);
     memcpy(path + used, separator, strlen(separator));
     memcpy(path + used + strlen(separator), name, strlen(name) + 1);
@@ -142,7 +148,7 @@ Status CreateOneDirectory(const char* path) {
 // even when a later one fails.
 Status CreateDirectoryChain(const char* path, int whole, DirectoryStep made) {
     size_t n = strlen(path);
-    if (n > PATH_SIZE - 1) return RecordErrorCode(ERROR_FILENAME_EXCED_RANGE, "Create Directory", "%s", path);
+    if (!PathFits(path)) return RecordErrorCode(ERROR_FILENAME_EXCED_RANGE, "Create Directory", "%s", path);
     char prefix[PATH_SIZE];
     memcpy(prefix, path, n + 1);
     size_t start = 0;
@@ -172,7 +178,7 @@ Status CreateDirectoryChain(const char* path, int whole, DirectoryStep made) {
 // the whole flag, to `step`, outermost first; the first failure ends the walk.
 Status ForEachDirectoryOf(const char* path, DirectoryStep step) {
     size_t n = strlen(path);
-    if (n > PATH_SIZE - 1) return RecordErrorCode(ERROR_FILENAME_EXCED_RANGE, "Create Directory", "%s", path);
+    if (!PathFits(path)) return RecordErrorCode(ERROR_FILENAME_EXCED_RANGE, "Create Directory", "%s", path);
     char prefix[PATH_SIZE];
     memcpy(prefix, path, n + 1);
     for (size_t i = 1; i <= n; i++) {

@@ -7,12 +7,19 @@
 
 #include "sysops/status.h"
 
-constexpr int PATH_SIZE = MAX_PATH;  // 259 characters and a terminator
-static_assert(MAX_PATH == 260);
+#include "sysops/wide_text.h"
+
+// A path buffer: the UTF-8 of a path of MAX_PATH - 1 UTF-16 characters (259,
+// Windows' limit), up to 3 bytes each, and a terminator.
+constexpr int PATH_SIZE = PATH_UTF8_SIZE;
+static_assert(MAX_PATH == 260 && PATH_SIZE == 778);
 
 enum PathKind : int32_t { PATH_NONE = 0, PATH_FILE = 1, PATH_DIRECTORY = 2 };
 
 //--- path text; buffers of PATH_SIZE bytes
+// Whether the path fits a path buffer and Windows' limit: at most
+// MAX_PATH - 1 UTF-16 characters, as the system counts them.
+int PathFits(const char* path);
 Status JoinPath(char* path, const char* name);
 const char* FileNamePart(const char* path);
 size_t CutToDirectory(char* path);

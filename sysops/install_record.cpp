@@ -6,8 +6,8 @@
 #include <stdarg.h>
 #include <string.h>
 
-#include "sysops/ascii_case.h"
 #include "sysops/format.h"
+#include "sysops/name_case.h"
 
 InstallRecordLine* installRecord;
 InstallRecordLine* createdRecord;
@@ -24,16 +24,15 @@ static Status PushLine(InstallRecordLine** list, const char* text, size_t n) {
     return STATUS_SUCCESS;
 }
 
-// Paths and key names do not tell ASCII letters apart by case; other letters
-// must match exactly, so a difference can only keep a line out, never let
-// another in.
+// Paths and key names do not tell letters apart by case, as the file system
+// folds them (name_case.h).
 static const InstallRecordLine* FindCreated(const char* text) {
     for (const InstallRecordLine* line = createdRecord; line; line = line->next)
-        if (SameTextIgnoringAsciiCase(line->text, text)) return line;
+        if (SameNameIgnoringCase(line->text, text)) return line;
     return nullptr;
 }
 
-// Formats one line (at most 517 characters), adds CR LF and puts it at the
+// Formats one line (at most INSTALL_RECORD_LINE_MAX bytes), adds CR LF and puts it at the
 // head of the list. A line that formats to nothing is not added. A line that
 // cannot be stored is a failure: a record that misses a step would leave that
 // step's traces behind at uninstall.

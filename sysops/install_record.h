@@ -13,7 +13,8 @@ struct InstallRecordLine {
     char text[1];             // terminated
 };
 
-constexpr int INSTALL_RECORD_LINE_MAX = 517;  // characters before CR LF
+// Bytes before CR LF: 517 characters in UTF-8, up to 3 bytes each.
+constexpr int INSTALL_RECORD_LINE_MAX = 3 * 517;
 
 // Newest line first; none while nothing has been recorded.
 extern InstallRecordLine* installRecord;

@@ -6,6 +6,7 @@
 
 #include "sysops/format.h"
 #include "sysops/os.h"
+#include "sysops/wide_text.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ HANDLE directoryListing;
 // The next found name of the open listing. At its end or a failure the
 // search is closed (that close's outcome is not reported) and the end flag
 // is 1; it is 0 only when a name was found.
-Status AdvanceListing(WIN32_FIND_DATAA* found, int* end) {
+Status AdvanceListing(WIN32_FIND_DATAW* found, int* end) {
     int last = 1;
     Status s = OsFindNextFile(directoryListing, found, &last);
     if (s == STATUS_SUCCESS && !last) {
@@ -41,10 +42,10 @@ void ResetDirectoryListing() {
 // still stops.
 Status NextDirectoryEntry(const char* directory, DirectoryEntry* entry, const char* pattern, int* end) {
     *end = 1;
-    WIN32_FIND_DATAA found;
+    WIN32_FIND_DATAW found;
     if (!directoryListing) {
         char search[PATH_SIZE];
-        if (strlen(directory) > PATH_SIZE - 1)
+        if (!PathFits(directory))
             return RecordErrorCode(ERROR_FILENAME_EXCED_RANGE, "FindFirstFile", "%s", directory);
         CopyText(search, sizeof search, directory);
         if (pattern && pattern[0]) {
@@ -59,11 +60,18 @@ Status NextDirectoryEntry(const char* directory, DirectoryEntry* entry, const ch
         Status s = AdvanceListing(&found, end);
         if (s != STATUS_SUCCESS || *end) return s;
     }
-    while (strcmp(found.cFileName, ".") == 0 || strcmp(found.cFileName, "..") == 0) {
+    while (wcscmp(found.cFileName, L".") == 0 || wcscmp(found.cFileName, L"..") == 0) {
         Status s = AdvanceListing(&found, end);
         if (s != STATUS_SUCCESS || *end) return s;
     }
-    CopyText(entry->name, sizeof entry->name, FileNamePart(found.cFileName));
+    // The name as the system holds it, never a best-fit form of it. One that
+    // has no UTF-8 form (an unpaired surrogate) is a failure that names the
+    // directory, so that a caller never takes the entry for absent.
+    Status s = WideToUtf8(found.cFileName, entry->name, sizeof entry->name, "FindNextFile");
+    if (s != STATUS_SUCCESS) {
+        CloseDirectoryListing();
+        return s;
+    }
     entry->size = found.nFileSizeLow;
     entry->attributes = found.dwFileAttributes;
     entry->kind = found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY ? PATH_DIRECTORY : PATH_FILE;

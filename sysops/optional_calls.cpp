@@ -7,6 +7,6 @@
 // cast through AnyCall is the one conversion between call types that the
 // compiler accepts without a warning.
 AnyCall FindKernelCall(const char* name) {
-    HMODULE kernel = GetModuleHandleA("kernel32.dll");
+    HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
     return kernel ? (AnyCall)GetProcAddress(kernel, name) : nullptr;
 }

@@ -1,36 +1,57 @@
-// os_files.cpp -- wrappers of the file and directory calls
+// os_files.cpp -- wrappers of the file and directory calls; each takes its
+// names in UTF-8, converts them for the W call (a name of more than
+// MAX_PATH - 1 UTF-16 units, or not UTF-8 at all, is refused before the
+// call) and hands the names it returns back in UTF-8
 #include "sysops/os.h"
 #include "sysops/optional_calls.h"
 
+#include <string.h>
+
+#include "sysops/wide_text.h"
+
 Status OsGetFileAttributes(const char* path, DWORD* attributes) {
-    DWORD found = GetFileAttributesA(path);
+    WCHAR wide[MAX_PATH];
+    Status s = Utf8ToWide(path, wide, MAX_PATH, "GetFileAttributes");
+    if (s != STATUS_SUCCESS) return s;
+    DWORD found = GetFileAttributesW(wide);
     if (found == INVALID_FILE_ATTRIBUTES) return RecordLastError("GetFileAttributes", "%s", path);
     *attributes = found;
     return STATUS_SUCCESS;
 }
 
 Status OsCreateDirectory(const char* path, LPSECURITY_ATTRIBUTES security) {
-    if (CreateDirectoryA(path, security)) return STATUS_SUCCESS;
+    WCHAR wide[MAX_PATH];
+    Status s = Utf8ToWide(path, wide, MAX_PATH, "Create Directory");
+    if (s != STATUS_SUCCESS) return s;
+    if (CreateDirectoryW(wide, security)) return STATUS_SUCCESS;
     return RecordLastError("Create Directory", "%s", path);
 }
 
 Status OsCreateFile(const char* path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security, DWORD creation,
                     DWORD flags, HANDLE templateFile, HANDLE* file) {
-    *file = CreateFileA(path, access, share, security, creation, flags, templateFile);
+    *file = INVALID_HANDLE_VALUE;
+    WCHAR wide[MAX_PATH];
+    Status s = Utf8ToWide(path, wide, MAX_PATH, "CreateFile");
+    if (s != STATUS_SUCCESS) return s;
+    *file = CreateFileW(wide, access, share, security, creation, flags, templateFile);
     if (*file != INVALID_HANDLE_VALUE) return STATUS_SUCCESS;
     return RecordLastError("CreateFile", "%s", path);
 }
 
-Status OsFindFirstFile(const char* pattern, WIN32_FIND_DATAA* found, HANDLE* search) {
-    *search = FindFirstFileA(pattern, found);
+Status OsFindFirstFile(const char* pattern, WIN32_FIND_DATAW* found, HANDLE* search) {
+    *search = INVALID_HANDLE_VALUE;
+    WCHAR wide[MAX_PATH];
+    Status s = Utf8ToWide(pattern, wide, MAX_PATH, "FindFirstFile");
+    if (s != STATUS_SUCCESS) return s;
+    *search = FindFirstFileW(wide, found);
     if (*search != INVALID_HANDLE_VALUE) return STATUS_SUCCESS;
     return RecordLastError("FindFirstFile", "%s", pattern);
 }
 
 // The end of a listing (code 18) is recorded like a failure but reported as
 // success with the end flag set.
-Status OsFindNextFile(HANDLE search, WIN32_FIND_DATAA* found, int* end) {
-    if (FindNextFileA(search, found)) {
+Status OsFindNextFile(HANDLE search, WIN32_FIND_DATAW* found, int* end) {
+    if (FindNextFileW(search, found)) {
         *end = 0;
         return STATUS_SUCCESS;
     }
@@ -59,21 +80,40 @@ Status OsCloseHandle(HANDLE handle) {
 }
 
 Status OsDeleteFile(const char* path) {
-    if (DeleteFileA(path)) return STATUS_SUCCESS;
+    WCHAR wide[MAX_PATH];
+    Status s = Utf8ToWide(path, wide, MAX_PATH, "DeleteFile");
+    if (s != STATUS_SUCCESS) return s;
+    if (DeleteFileW(wide)) return STATUS_SUCCESS;
     return RecordLastError("DeleteFile", "%s", path);
 }
 
 // The detail names the file that was to be replaced or made, or the moved
 // file itself when there is no target (a removal at the next start).
 Status OsMoveFileEx(const char* existing, const char* target, DWORD flags) {
-    if (MoveFileExA(existing, target, flags)) return STATUS_SUCCESS;
+    WCHAR wideExisting[MAX_PATH];
+    WCHAR wideTarget[MAX_PATH];
+    Status s = Utf8ToWide(existing, wideExisting, MAX_PATH, "MoveFileEx");
+    if (s == STATUS_SUCCESS && target) s = Utf8ToWide(target, wideTarget, MAX_PATH, "MoveFileEx");
+    if (s != STATUS_SUCCESS) return s;
+    if (MoveFileExW(wideExisting, target ? wideTarget : nullptr, flags)) return STATUS_SUCCESS;
     return RecordLastError("MoveFileEx", "%s", target ? target : existing);
 }
 
-Status OsGetTempFileName(const char* directory, const char* prefix, UINT unique, char* name, UINT* used) {
-    *used = GetTempFileNameA(directory, prefix, unique, name);
-    if (*used != 0) return STATUS_SUCCESS;
-    return RecordLastError("GetTempFileName", "%s", directory);
+Status OsGetTempFileName(const char* directory, const char* prefix, UINT unique, char* name, size_t capacity,
+                         UINT* used) {
+    *used = 0;
+    if (capacity > 0) name[0] = '\0';
+    WCHAR wideDirectory[MAX_PATH];
+    WCHAR widePrefix[16];  // the call uses its first three characters
+    WCHAR wideName[MAX_PATH];
+    Status s = Utf8ToWide(directory, wideDirectory, MAX_PATH, "GetTempFileName");
+    if (s == STATUS_SUCCESS) s = Utf8ToWide(prefix, widePrefix, 16, "GetTempFileName");
+    if (s != STATUS_SUCCESS) return s;
+    UINT result = GetTempFileNameW(wideDirectory, widePrefix, unique, wideName);
+    if (result == 0) return RecordLastError("GetTempFileName", "%s", directory);
+    s = WideToUtf8(wideName, name, capacity, "GetTempFileName");
+    if (s == STATUS_SUCCESS) *used = result;
+    return s;
 }
 
 Status OsFlushFileBuffers(HANDLE file) {
@@ -82,7 +122,10 @@ Status OsFlushFileBuffers(HANDLE file) {
 }
 
 Status OsRemoveDirectory(const char* path) {
-    if (RemoveDirectoryA(path)) return STATUS_SUCCESS;
+    WCHAR wide[MAX_PATH];
+    Status s = Utf8ToWide(path, wide, MAX_PATH, "RemoveDirectory");
+    if (s != STATUS_SUCCESS) return s;
+    if (RemoveDirectoryW(wide)) return STATUS_SUCCESS;
     return RecordLastError("RemoveDirectory", "%s", path);
 }
 
@@ -105,13 +148,21 @@ Status OsGetFileSize(HANDLE file, DWORD* sizeHigh, DWORD* size) {
     return s;
 }
 
+// The system's answer has room for MAX_PATH units and a trailing backslash;
+// a longer one, or one whose UTF-8 does not fit the caller's buffer, is too
+// large for it (code 122).
 Status OsGetTempPath(DWORD capacity, char* buffer, DWORD* length) {
-    DWORD n = GetTempPathA(capacity, buffer);
+    WCHAR wide[MAX_PATH + 1];
+    DWORD n = GetTempPathW(MAX_PATH + 1, wide);
     *length = 0;
+    if (capacity > 0) buffer[0] = '\0';
     if (n == 0) return RecordLastError("GetTempPath", nullptr);
-    if (n >= capacity) return RecordErrorCode(ERROR_INSUFFICIENT_BUFFER, "GetTempPath", nullptr);
-    *length = n;
-    return STATUS_SUCCESS;
+    if (n >= MAX_PATH + 1) return RecordErrorCode(ERROR_INSUFFICIENT_BUFFER, "GetTempPath", nullptr);
+    Status s = WideToUtf8(wide, buffer, capacity, "GetTempPath");
+    if (s != STATUS_SUCCESS && errorRecord.code == ERROR_FILENAME_EXCED_RANGE)
+        return RecordErrorCode(ERROR_INSUFFICIENT_BUFFER, "GetTempPath", nullptr);
+    if (s == STATUS_SUCCESS) *length = (DWORD)strlen(buffer);
+    return s;
 }
 
 Status OsSetFileDeleteDisposition(HANDLE item, const char* operation, const char* path, int* missing) {

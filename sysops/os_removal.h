@@ -20,19 +20,23 @@ Status OsCopyFile(const char* existing, const char* created, BOOL failIfExists);
 Status OsGetFileSecurity(const char* path, SECURITY_INFORMATION information, PSECURITY_DESCRIPTOR descriptor,
                          DWORD capacity, DWORD* needed);
 
-//--- path names; the length out is the characters stored, terminator not
-//    counted; a buffer too small is a failure with code 122
+//--- path names, in UTF-8 into the caller's buffer; the length out is the
+//    bytes stored, terminator not counted; an answer of more than MAX_PATH - 1
+//    units, or a buffer too small for its UTF-8, is a failure with code 122
 Status OsGetFullPathName(const char* path, DWORD capacity, char* buffer, char** filePart, DWORD* length);
 Status OsGetLongPathName(const char* path, char* buffer, DWORD capacity, DWORD* length);
 Status OsGetModuleFileName(HMODULE module, char* buffer, DWORD capacity, DWORD* length);
 
 //--- registry; the code is the call's own result
 Status OsRegDeleteKey(HKEY key, const char* subKey);
-Status OsRegQueryInfoKey(HKEY key, char* keyClass, DWORD* classSize, DWORD* reserved, DWORD* subKeys,
+// The class, which the program never reads, is passed on as the system's.
+Status OsRegQueryInfoKey(HKEY key, WCHAR* keyClass, DWORD* classSize, DWORD* reserved, DWORD* subKeys,
                          DWORD* subKeyMax, DWORD* classMax, DWORD* values, DWORD* valueNameMax, DWORD* valueMax,
                          DWORD* securitySize, FILETIME* lastWrite);
 
-//--- processes
+//--- processes; the command line holds at most COMMAND_LINE_UNITS - 1 UTF-16
+//    units
+constexpr size_t COMMAND_LINE_UNITS = 3 * MAX_PATH + 96;
 Status OsCreateProcess(const char* application, char* commandLine, LPSECURITY_ATTRIBUTES processSecurity,
                        LPSECURITY_ATTRIBUTES threadSecurity, BOOL inheritHandles, DWORD flags, void* environment,
                        const char* directory, STARTUPINFOA* startup, PROCESS_INFORMATION* info);

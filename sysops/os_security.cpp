@@ -4,9 +4,18 @@
 
 #include <sddl.h>
 
+#include "sysops/wide_text.h"
+
+// The descriptors the program writes as text are short.
+constexpr size_t SECURITY_TEXT_UNITS = 256;
+
 Status OsConvertStringSecurityDescriptor(const char* text, DWORD revision, PSECURITY_DESCRIPTOR* descriptor,
                                          ULONG* size) {
-    if (ConvertStringSecurityDescriptorToSecurityDescriptorA(text, revision, descriptor, size)) return STATUS_SUCCESS;
+    *descriptor = nullptr;
+    WCHAR wide[SECURITY_TEXT_UNITS];
+    Status s = Utf8ToWide(text, wide, SECURITY_TEXT_UNITS, "ConvertStringSecurityDescriptorToSecurityDescriptor");
+    if (s != STATUS_SUCCESS) return s;
+    if (ConvertStringSecurityDescriptorToSecurityDescriptorW(wide, revision, descriptor, size)) return STATUS_SUCCESS;
     *descriptor = nullptr;
     return RecordLastError("ConvertStringSecurityDescriptorToSecurityDescriptor", "%s", text);
 }

@@ -101,7 +101,7 @@ size_t NextFolderOutward(const char* path, size_t end, size_t root) {
 }
 
 Status JoinInDirectory(const char* directory, const char* name, char* path) {
-    if (strlen(directory) > PATH_SIZE - 1)
+    if (!PathFits(directory))
         return RecordErrorCode(ERROR_FILENAME_EXCED_RANGE, "JoinPath", "%s\\%s", directory, name);
     CopyText(path, PATH_SIZE, directory);
     return JoinPath(path, name);

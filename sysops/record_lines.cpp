@@ -4,7 +4,7 @@
 #include "sysops/format.h"
 
 /* The installer writes lines of text, each ended by CR LF, at most
-   INSTALL_RECORD_LINE_MAX characters before it and none holding a control
+   INSTALL_RECORD_LINE_MAX bytes before it and none holding a control
    character. Here a line ends at LF, a CR right before it (or at the end of
    the data) is dropped, and empty lines are passed over. A line that is too
    long or holds a control character (a NUL included) is invalid: no reader
@@ -25,6 +25,7 @@ int NextRecordLine(const char* data, uint32_t size, uint32_t* offset, char* text
 
     *valid = length <= (uint32_t)INSTALL_RECORD_LINE_MAX;
     uint32_t kept = *valid ? length : (uint32_t)INSTALL_RECORD_LINE_MAX - 3;
+    while (kept < length && kept > 0 && ((unsigned char)data[start + kept] & 0xC0) == 0x80) kept--;  // whole characters
     for (uint32_t i = 0; i < kept; i++) {
         char c = data[start + i];
         if ((unsigned char)c < 0x20) {

@@ -9,6 +9,7 @@
 #include "sysops/ascii_case.h"
 #include "sysops/format.h"
 #include "sysops/os.h"
+#include "sysops/wide_text.h"
 
 namespace {
 
@@ -126,11 +127,9 @@ Status CloseKeyKeepingStatus(HKEY* key, Status earlier) {
 
 // Reads the value named by the path; the size is the buffer's capacity on
 // entry and the bytes stored on return. After a failure, and when the path
-// names no key, nothing is stored: size 0 and an empty buffer.
-// The data is copied as the registry holds it. A string stored without its
-// terminator gets one after the data when there is room (the size stays that
-// of the data); one that fills the whole buffer without a terminator does not
-// fit, like a larger value, since a caller could not read it as a string.
+// names no key, nothing is stored: size 0 and an empty buffer. The value is
+// read as ReadStringValue reads it: a value that is no string reads as
+// empty.
 Status ReadRegistryString(const char* path, char* buffer, uint32_t* size) {
     uint32_t capacity = *size;
     *size = 0;
@@ -154,23 +153,53 @@ Status ReadRegistryString(const char* path, char* buffer, uint32_t* size) {
     s = OpenKeyByPath(keyPath, &key);
     if (s != STATUS_SUCCESS || !key) return s;
     DWORD type = 0;
-    DWORD stored = capacity;
-    s = OsRegQueryValueEx(key, valueName, nullptr, &type, (BYTE*)buffer, &stored);
-    if (s == STATUS_SUCCESS && stored == capacity && capacity > 0 && buffer[capacity - 1] != '\0')
-        s = RecordErrorCode(ERROR_MORE_DATA, "RegQueryValueEx", "%s", valueName);
-    if (s == STATUS_SUCCESS) {
-        if (stored < capacity) buffer[stored] = '\0';
-        *size = stored;
-    } else if (capacity > 0) {
-        buffer[0] = '\0';
-    }
+    s = ReadStringValue(key, valueName, buffer, capacity, &type, size);
     return CloseKeyKeepingStatus(&key, s);
+}
+
+/* Reads a string value (REG_SZ or REG_EXPAND_SZ) of the open key with the W
+   call, as the UTF-16 text the registry holds, and stores it in UTF-8; *type
+   is the value's type. The size out counts the bytes stored and the
+   terminator when the registry held one: a string stored by another program
+   without its terminator gets one all the same (not counted), and one whose
+   UTF-8 and terminator do not fit `capacity` is refused with
+   ERROR_MORE_DATA, as a larger value is, rather than cut. A value of another
+   type reads as empty. After a failure nothing is stored: size 0 and an
+   empty buffer. */
+Status ReadStringValue(HKEY key, const char* valueName, char* buffer, uint32_t capacity, DWORD* type,
+                       uint32_t* size) {
+    *size = 0;
+    *type = 0;
+    if (capacity > 0) buffer[0] = '\0';
+    DWORD bytes = 0;
+    Status s = OsRegQueryValueEx(key, valueName, nullptr, type, nullptr, &bytes);
+    if (s != STATUS_SUCCESS || (*type != REG_SZ && *type != REG_EXPAND_SZ)) return s;
+    // Every unit takes at least one byte in UTF-8.
+    DWORD units = bytes / sizeof(WCHAR);
+    if (units > capacity) return RecordErrorCode(ERROR_MORE_DATA, "RegQueryValueEx", "%s", valueName);
+    auto* wide = (WCHAR*)HeapAlloc(GetProcessHeap(), 0, (units + 1) * sizeof(WCHAR));
+    if (!wide) return RecordErrorCode(ERROR_NOT_ENOUGH_MEMORY, "HeapAlloc", "%u", (unsigned)bytes);
+    DWORD stored = units * sizeof(WCHAR);
+    s = OsRegQueryValueEx(key, valueName, nullptr, type, (BYTE*)wide, &stored);
+    if (s == STATUS_SUCCESS) {
+        units = stored / sizeof(WCHAR);
+        wide[units] = 0;
+        bool terminated = false;
+        for (DWORD i = 0; i < units && !terminated; i++) terminated = wide[i] == 0;
+        s = WideCountToUtf8(wide, units, buffer, capacity, "RegQueryValueEx");
+        if (s != STATUS_SUCCESS && errorRecord.code == ERROR_FILENAME_EXCED_RANGE)
+            s = RecordErrorCode(ERROR_MORE_DATA, "RegQueryValueEx", "%s", valueName);
+        if (s == STATUS_SUCCESS) *size = (uint32_t)strlen(buffer) + (terminated ? 1 : 0);
+    }
+    HeapFree(GetProcessHeap(), 0, wide);
+    return s;
 }
 
 // Creates the key of the path and, with a value format, sets its value to the
 // formatted text. The format is printf-style; a "%" in data belongs in an
-// argument, never in the format. A value longer than its buffer is refused
-// rather than stored cut.
+// argument, never in the format. A value of more than
+// REGISTRY_VALUE_CHARACTERS UTF-16 characters is refused rather than stored
+// cut.
 Status WriteRegistryValue(const char* path, const char* valueFormat, ...) {
     char value[REGISTRY_VALUE_SIZE];
     if (valueFormat) {
@@ -182,7 +211,7 @@ Status WriteRegistryValue(const char* path, const char* valueFormat, ...) {
         va_end(measured);
         if (length <= REGISTRY_VALUE_SIZE - 1) FormatTextV(value, sizeof value, valueFormat, args);
         va_end(args);
-        if (length > REGISTRY_VALUE_SIZE - 1)
+        if (length > REGISTRY_VALUE_SIZE - 1 || Utf16Length(value) > REGISTRY_VALUE_CHARACTERS)
             return RecordErrorCode(ERROR_INVALID_PARAMETER, "RegSetValueEx", "%s", path);
     }
     bool created = false;
@@ -217,9 +246,18 @@ Status CreateRegistryKey(const char* path, int* created) {
     return s;
 }
 
-// The data size counts the terminator, so the stored string has one.
+// Stored as the UTF-16 text that the W calls and every other program read;
+// the data size counts the terminator, so the stored string has one. Text
+// that is not UTF-8 is refused before anything is written.
 Status SetStringValue(HKEY key, const char* valueName, const char* text) {
-    return OsRegSetValueEx(key, valueName, 0, REG_SZ, (const BYTE*)text, (DWORD)strlen(text) + 1);
+    size_t units = Utf16Length(text) + 1;
+    auto* wide = (WCHAR*)HeapAlloc(GetProcessHeap(), 0, units * sizeof(WCHAR));
+    if (!wide) return RecordErrorCode(ERROR_NOT_ENOUGH_MEMORY, "HeapAlloc", "%u", (unsigned)(units * sizeof(WCHAR)));
+    Status s = Utf8ToWide(text, wide, units, "RegSetValueEx");
+    if (s == STATUS_SUCCESS)
+        s = OsRegSetValueEx(key, valueName, 0, REG_SZ, (const BYTE*)wide, (DWORD)(units * sizeof(WCHAR)));
+    HeapFree(GetProcessHeap(), 0, wide);
+    return s;
 }
 
 // The data is the number's four bytes as this machine holds them, which is

@@ -17,11 +17,11 @@ namespace {
 
 // Calls that Windows XP lacks (and Wine 8 too: its kernel32 has none of
 // them), looked up when first needed.
-using BoundaryCall = HANDLE(WINAPI*)(LPCSTR, ULONG);
+using BoundaryCall = HANDLE(WINAPI*)(LPCWSTR, ULONG);
 using AddSidCall = BOOL(WINAPI*)(HANDLE*, PSID);
 using DeleteBoundaryCall = VOID(WINAPI*)(HANDLE);
-using CreateNamespaceCall = HANDLE(WINAPI*)(LPSECURITY_ATTRIBUTES, LPVOID, LPCSTR);
-using OpenNamespaceCall = HANDLE(WINAPI*)(LPVOID, LPCSTR);
+using CreateNamespaceCall = HANDLE(WINAPI*)(LPSECURITY_ATTRIBUTES, LPVOID, LPCWSTR);
+using OpenNamespaceCall = HANDLE(WINAPI*)(LPVOID, LPCWSTR);
 
 struct NamespaceCalls {
     bool looked;
@@ -41,11 +41,11 @@ HANDLE lockNamespace;
 void LookUpCalls() {
     if (calls.looked) return;
     calls.looked = true;
-    calls.createBoundary = KernelCall<BoundaryCall>("CreateBoundaryDescriptorA");
+    calls.createBoundary = KernelCall<BoundaryCall>("CreateBoundaryDescriptorW");
     calls.addSid = KernelCall<AddSidCall>("AddSIDToBoundaryDescriptor");
     calls.deleteBoundary = KernelCall<DeleteBoundaryCall>("DeleteBoundaryDescriptor");
-    calls.createNamespace = KernelCall<CreateNamespaceCall>("CreatePrivateNamespaceA");
-    calls.openNamespace = KernelCall<OpenNamespaceCall>("OpenPrivateNamespaceA");
+    calls.createNamespace = KernelCall<CreateNamespaceCall>("CreatePrivateNamespaceW");
+    calls.openNamespace = KernelCall<OpenNamespaceCall>("OpenPrivateNamespaceW");
 }
 
 /* Makes the product's private namespace, or opens it when another run made
@@ -66,7 +66,7 @@ Status OpenLockNamespace(int* missing) {
     SECURITY_ATTRIBUTES* attributes = nullptr;
     Status s = AdminOnlyAttributes(PROTECTED_OBJECT, &attributes);
     if (s != STATUS_SUCCESS) return s;
-    HANDLE boundary = calls.createBoundary(RUN_LOCK_NAMESPACE, 0);
+    HANDLE boundary = calls.createBoundary(L"" RUN_LOCK_NAMESPACE, 0);
     if (!boundary) {
         *missing = GetLastError() == ERROR_CALL_NOT_IMPLEMENTED;
         return *missing ? STATUS_SUCCESS : RecordLastError("CreateBoundaryDescriptor", "%s", RUN_LOCK_NAMESPACE);
@@ -78,8 +78,9 @@ Status OpenLockNamespace(int* missing) {
     } else if (!calls.addSid(&boundary, administrators)) {
         s = RecordLastError("AddSIDToBoundaryDescriptor", "%s", RUN_LOCK_NAMESPACE);
     } else {
-        HANDLE made = calls.createNamespace(attributes, boundary, RUN_LOCK_NAMESPACE);
-        if (!made && GetLastError() == ERROR_ALREADY_EXISTS) made = calls.openNamespace(boundary, RUN_LOCK_NAMESPACE);
+        HANDLE made = calls.createNamespace(attributes, boundary, L"" RUN_LOCK_NAMESPACE);
+        if (!made && GetLastError() == ERROR_ALREADY_EXISTS)
+            made = calls.openNamespace(boundary, L"" RUN_LOCK_NAMESPACE);
         if (made) {
             lockNamespace = made;
         } else if (GetLastError() == ERROR_CALL_NOT_IMPLEMENTED) {

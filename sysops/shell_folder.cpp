@@ -11,6 +11,7 @@
 #include "sysops/files.h"
 #include "sysops/format.h"
 #include "sysops/os.h"
+#include "sysops/wide_text.h"
 
 uint32_t shellVersion;
 
@@ -43,7 +44,7 @@ const char FALLBACK_PROGRAM_FILES[] = "C:\\Program Files";
 // library is named by its path in the system directory, never searched for.
 Status InitShellServices() {
     CoInitialize(nullptr);
-    char library[MAX_PATH];
+    char library[PATH_SIZE];
     shellVersion = SystemLibraryPath("Shell32.dll", library, sizeof library) ? GetShellVersion(library) : 0;
     return STATUS_SUCCESS;
 }
@@ -51,7 +52,9 @@ Status InitShellServices() {
 // major << 16 | minor of the library, or 0 when the library, its version
 // function or the version itself is missing. Never a failure.
 uint32_t GetShellVersion(const char* libraryName) {
-    HMODULE library = LoadLibraryA(libraryName);
+    WCHAR wide[MAX_PATH];
+    if (Utf8ToWide(libraryName, wide, MAX_PATH, "LoadLibrary") != STATUS_SUCCESS) return 0;
+    HMODULE library = LoadLibraryW(wide);
     if (!library) return 0;
     uint32_t version = 0;
     auto getVersion = (DllGetVersionFunction)GetProcAddress(library, "DllGetVersion");
@@ -80,7 +83,7 @@ Status GetProgramFilesDir(HWND owner, char* buffer) {
             LPITEMIDLIST items = nullptr;
             s = OsSHGetSpecialFolderLocation(owner, PROGRAM_FILES_FOLDER, &items);
             if (s == STATUS_SUCCESS) {
-                s = OsSHGetPathFromIDList(items, buffer);
+                s = OsSHGetPathFromIDList(items, buffer, PATH_SIZE);
                 if (s != STATUS_SUCCESS) buffer[0] = '\0';
                 allocator->Free(items);
             }
@@ -102,7 +105,9 @@ Status GetDefaultInstallDir(HWND owner, char* buffer, uint32_t capacity, const c
     size_t limit = capacity < (uint32_t)PATH_SIZE ? capacity : (size_t)PATH_SIZE;
     CopyText(buffer, limit, folder);
     if (s != STATUS_SUCCESS) return s;
-    if (strlen(folder) >= limit || !AppendTextWhole(buffer, limit, suffix))
+    if (strlen(folder) >= limit || !AppendTextWhole(buffer, limit, suffix) || !PathFits(buffer)) {
+        CopyText(buffer, limit, folder);
         return RecordErrorCode(ERROR_FILENAME_EXCED_RANGE, "GetDefaultInstallDir", "%s%s", folder, suffix);
+    }
     return STATUS_SUCCESS;
 }

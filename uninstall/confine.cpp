@@ -5,9 +5,9 @@
 #include <windows.h>
 #include <string.h>
 
-#include "sysops/ascii_case.h"
 #include "sysops/files.h"
 #include "sysops/format.h"
+#include "sysops/name_case.h"
 #include "sysops/os_removal.h"
 #include "sysops/path_roots.h"
 #include "uninstall/log_lines.h"
@@ -29,7 +29,7 @@ Status CanonicalDirectory(const char* path, char* canonical) {
     s = OsGetLongPathName(full, canonical, PATH_SIZE, &length);
     if (s != STATUS_SUCCESS) return s;
     if (length == 0 || canonical[length - 1] != '\\') {
-        if (length + 1 > PATH_SIZE - 1)
+        if (length + 1 > PATH_SIZE - 1 || Utf16Length(canonical) + 1 > MAX_PATH - 1)
             return RecordErrorCode(ERROR_FILENAME_EXCED_RANGE, "GetLongPathName", "%s", path);
         canonical[length] = '\\';
         canonical[length + 1] = '\0';
@@ -40,8 +40,9 @@ Status CanonicalDirectory(const char* path, char* canonical) {
 /* Whether the path names an entry right inside the directory (canonical, as
    CanonicalDirectory gives it). The path is made full, its last component
    must be a plain name (not empty, no stream after a colon, no wildcard), and
-   the directory part, made canonical, must equal the directory, ignoring the
-   case of ASCII letters only. `resolved` (PATH_SIZE) then receives the
+   the directory part, made canonical, must equal the directory, as the file
+   system compares names (case folded over UTF-16, never through a code
+   page). `resolved` (PATH_SIZE) then receives the
    directory followed by that name: the caller acts on that text, never on the
    path it was given. Returns 0 for anything else, also for a path that the
    system cannot resolve, whose directory does not exist, or that is too long. */
@@ -60,9 +61,10 @@ int ResolveInDirectory(const char* path, const char* directory, char* resolved) 
     CutToDirectory(parent);
     char canonical[PATH_SIZE];
     if (CanonicalDirectory(parent, canonical) != STATUS_SUCCESS) return 0;
-    if (!SameTextIgnoringAsciiCase(canonical, directory)) return 0;
+    if (!SameNameIgnoringCase(canonical, directory)) return 0;
 
-    if (strlen(directory) + strlen(name) > PATH_SIZE - 1) return 0;
+    if (strlen(directory) + strlen(name) > PATH_SIZE - 1 || Utf16Length(directory) + Utf16Length(name) > MAX_PATH - 1)
+        return 0;
     CopyText(resolved, PATH_SIZE, directory);
     AppendTextWhole(resolved, PATH_SIZE, name);
     return 1;
@@ -83,7 +85,7 @@ int LevelsAbove(const char* folder, const char* directory) {
         char head[PATH_SIZE];
         memcpy(head, directory, end + 1);  // with the backslash after it, as the folder has one
         head[end + 1] = '\0';
-        return SameTextIgnoringAsciiCase(head, folder) ? levels : 0;
+        return SameNameIgnoringCase(head, folder) ? levels : 0;
     }
     return 0;
 }

@@ -6,9 +6,9 @@
 #include <string.h>
 
 #include "product/product.h"
-#include "sysops/ascii_case.h"
 #include "sysops/checked_files.h"
 #include "sysops/format.h"
+#include "sysops/name_case.h"
 #include "sysops/os.h"
 #include "sysops/os_removal.h"
 #include "sysops/protection.h"
@@ -56,7 +56,7 @@ bool ParseFinisherArguments(const char* text, FinisherArguments* arguments) {
     int found = 0;
     if (p) p = NextArgument(p, arguments->program, sizeof arguments->program, &found);
     return p && found && arguments->process > 0 && arguments->ready > 0 && arguments->report > 0 &&
-           SameTextIgnoringAsciiCase(FileNamePart(arguments->program), UNINSTALLER_NAME);
+           SameNameIgnoringCase(FileNamePart(arguments->program), UNINSTALLER_NAME);
 }
 
 /* Where the copy's directory is made, into `base` (PATH_SIZE, with its
@@ -242,7 +242,7 @@ bool FindOwnDirectory(char* ownDirectory, char* program) {
     if (!ResolveInDirectory(directory, canonicalBase, ownDirectory)) return false;
     char prefix[sizeof FINISHER_DIRECTORY_PREFIX];
     CopyText(prefix, sizeof prefix, FileNamePart(ownDirectory));  // cut to the prefix's length
-    if (!SameTextIgnoringAsciiCase(prefix, FINISHER_DIRECTORY_PREFIX)) return false;
+    if (!SameNameIgnoringCase(prefix, FINISHER_DIRECTORY_PREFIX)) return false;
     CopyText(directory, sizeof directory, ownDirectory);
     if (!AppendTextWhole(directory, sizeof directory, "\\")) return false;
     return ResolveInDirectory(module, directory, program);

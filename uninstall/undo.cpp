@@ -6,10 +6,10 @@
 #include <string.h>
 
 #include "product/product.h"
-#include "sysops/ascii_case.h"
 #include "sysops/error_class.h"
 #include "sysops/format.h"
 #include "sysops/listing.h"
+#include "sysops/name_case.h"
 #include "sysops/os.h"
 #include "sysops/os_removal.h"
 #include "sysops/path_roots.h"
@@ -85,7 +85,7 @@ static bool IsThatFile(const char* folder, const char* name, const PendingFile* 
                info.nFileIndexLow == file->indexLow;
         CloseHandle(item);
     } else if (errorRecord.code == ERROR_ACCESS_DENIED) {
-        WIN32_FIND_DATAA found;
+        WIN32_FIND_DATAW found;
         HANDLE search = nullptr;
         if (OsFindFirstFile(path, &found, &search) == STATUS_SUCCESS) {
             same = !(found.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) &&
@@ -107,7 +107,7 @@ static bool IsThatFile(const char* folder, const char* name, const PendingFile* 
 int IsDeletedWhileHeld(const char* folder, const char* name) {
     const PendingFile* file = nullptr;
     for (int32_t i = 0; i < uninstallReport.pendingCount && i < PENDING_FILES_MAX; i++)
-        if (SameTextIgnoringAsciiCase(uninstallReport.pending[i].name, name)) file = &uninstallReport.pending[i];
+        if (SameNameIgnoringCase(uninstallReport.pending[i].name, name)) file = &uninstallReport.pending[i];
     if (!file) return 0;
     bool same = false;
     KeepingErrorRecord([&] { same = IsThatFile(folder, name, file); });
@@ -159,7 +159,7 @@ static void UndoDirectoryLine(const LogLine* line, UninstallState* state) {
     char canonical[PATH_SIZE];
     const char* path = line->text + line->argument;
     if (CanonicalDirectory(path, canonical) == STATUS_SUCCESS &&
-        SameTextIgnoringAsciiCase(canonical, state->directory)) {
+        SameNameIgnoringCase(canonical, state->directory)) {
         state->removeDirectory = 1;
         return;
     }
@@ -178,7 +178,7 @@ static void UndoFileLine(const LogLine* line, UninstallState* state, int32_t pas
     }
     // A running program cannot delete its own file: a copy does that after
     // this process has ended.
-    if (SameTextIgnoringAsciiCase(resolved, state->program)) {
+    if (SameNameIgnoringCase(resolved, state->program)) {
         if (pass == UNDO_SCAN) state->removeProgram = 1;
         return;
     }
@@ -231,7 +231,7 @@ static void UndoKeyLine(const LogLine* line, UninstallState* state, int32_t pass
 static void UndoNewDirectoryLine(const LogLine* line, UninstallState* state) {
     char canonical[PATH_SIZE];
     if (CanonicalDirectory(line->text + line->argument, canonical) == STATUS_SUCCESS) {
-        if (SameTextIgnoringAsciiCase(canonical, state->directory)) return;
+        if (SameNameIgnoringCase(canonical, state->directory)) return;
         int levels = LevelsAbove(canonical, state->directory);
         if (levels >= 1 && levels <= FOLDER_LEVELS_MAX) {
             state->foldersAbove |= 1u << (levels - 1);
@@ -347,8 +347,8 @@ int CountOtherEntries(const UninstallState* state, char* firstName) {
     int end = 0;
     Status s = NextDirectoryEntry(state->directory, &entry, "*", &end);
     while (s == STATUS_SUCCESS && !end) {
-        bool handedOver = state->removeProgram && (SameTextIgnoringAsciiCase(entry.name, ownName) ||
-                                                   SameTextIgnoringAsciiCase(entry.name, INSTALL_LOG_NAME));
+        bool handedOver = state->removeProgram && (SameNameIgnoringCase(entry.name, ownName) ||
+                                                   SameNameIgnoringCase(entry.name, INSTALL_LOG_NAME));
         if (!handedOver && !IsDeletedWhileHeld(state->directory, entry.name)) {
             if (count == 0) CopyText(firstName, PATH_SIZE, entry.name);
             count++;

@@ -11,6 +11,7 @@
 #include "sysops/files.h"
 #include "sysops/error_class.h"
 #include "sysops/format.h"
+#include "sysops/log_encoding.h"
 #include "sysops/os_removal.h"
 #include "sysops/path_roots.h"
 #include "sysops/run_lock.h"
@@ -24,7 +25,8 @@
 static const char CAPTION[] = "Uninstall";
 
 // The log as read; static, so that its size does not weigh on the stack.
-static char logData[INSTALL_LOG_LIMIT];
+static char logBytes[INSTALL_LOG_LIMIT];
+static char logData[LOG_UTF8_GROWTH * INSTALL_LOG_LIMIT];  // the log in UTF-8
 
 // The final message: both report lists and their headings.
 static char finalMessage[2 * REPORT_SIZE + 1024];
@@ -59,11 +61,15 @@ static Status ReadInstallLog(const CheckedDirectory* directory, const char* path
                             INSTALL_LOG_LIMIT);
     while (s == STATUS_SUCCESS && *size < total) {
         DWORD read = 0;
-        s = OsReadFile(file, logData + *size, total - *size, &read, nullptr);
+        s = OsReadFile(file, logBytes + *size, total - *size, &read, nullptr);
         if (read == 0) break;
         *size += read;
     }
-    return CloseFileKeepingStatus(file, s);
+    s = CloseFileKeepingStatus(file, s);
+    uint32_t bytes = *size;
+    *size = 0;
+    if (s == STATUS_SUCCESS) s = LogToUtf8(logBytes, bytes, CP_ACP, logData, sizeof logData, size);
+    return s;
 }
 
 // The log given on the command line must be install.log beside this program:

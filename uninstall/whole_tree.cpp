@@ -10,10 +10,10 @@
 #include <initializer_list>
 
 #include "product/product.h"
-#include "sysops/ascii_case.h"
 #include "sysops/error_class.h"
 #include "sysops/format.h"
 #include "sysops/listing.h"
+#include "sysops/name_case.h"
 #include "sysops/os.h"
 #include "sysops/os_removal.h"
 #include "uninstall/hand_over.h"
@@ -54,7 +54,7 @@ int HoldsExactly(const char* folder, const char* const* names, int count, bool d
     while (s == STATUS_SUCCESS && !end) {
         bool known = !(entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT);  // a link is never the installation's
         bool named = false;
-        for (int i = 0; i < count; i++) named = named || SameTextIgnoringAsciiCase(entry.name, names[i]);
+        for (int i = 0; i < count; i++) named = named || SameNameIgnoringCase(entry.name, names[i]);
         known = known && named;
         if (known) {
             matched++;

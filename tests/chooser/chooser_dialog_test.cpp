@@ -395,7 +395,7 @@ TEST_F(ChooserDialog, TheKeyboardWalksAndChooses) {
     EXPECT_EQ(0, currentDepth);
     key(list, VK_BACK);
     EXPECT_STREQ("C:\\", currentPath) << "a root has no parent";
-    EXPECT_EQ(PATH_SIZE - 1, SendMessageA(Control(CHOOSER_PATH_FIELD), EM_GETLIMITTEXT, 0, 0));
+    EXPECT_EQ(MAX_PATH - 1, SendMessageA(Control(CHOOSER_PATH_FIELD), EM_GETLIMITTEXT, 0, 0)) << "characters";
 }
 
 TEST_F(ChooserDialog, GoingDownPastTheLongestPathIsRefused) {

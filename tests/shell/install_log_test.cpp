@@ -105,7 +105,7 @@ TEST_F(InstallLog, ReplacesTheLogWithTheRecordNewestFirst) {
     AppendInstallRecord("key:%s", "HKLM\\Software\\Tamberlyn\\Dizedudeviro\\");
     ASSERT_EQ(CommitInstallLog(DIR.c_str()), STATUS_SUCCESS);
     EXPECT_EQ(ReadAll(DIR + "\\install.log"),
-              "key:HKLM\\Software\\Tamberlyn\\Dizedudeviro\\\r\nfile:" + DIR + "\\French.dic\r\ndir:" + DIR + "\r\n");
+              LOG_UTF8_MARK "key:HKLM\\Software\\Tamberlyn\\Dizedudeviro\\\r\nfile:" + DIR + "\\French.dic\r\ndir:" + DIR + "\r\n");
     EXPECT_FALSE(FileExists(DIR + "\\" INSTALL_LOG_TEMP_NAME));
 
     // A stale temporary file, as a kill leaves it, is overwritten.
@@ -113,12 +113,12 @@ TEST_F(InstallLog, ReplacesTheLogWithTheRecordNewestFirst) {
     ClearInstallRecord();
     AppendInstallRecord("dir:%s", DIR.c_str());
     ASSERT_EQ(CommitInstallLog((DIR + "\\").c_str()), STATUS_SUCCESS);
-    EXPECT_EQ(ReadAll(DIR + "\\install.log"), "dir:" + DIR + "\r\n");
+    EXPECT_EQ(ReadAll(DIR + "\\install.log"), LOG_UTF8_MARK "dir:" + DIR + "\r\n");
     EXPECT_FALSE(FileExists(DIR + "\\" INSTALL_LOG_TEMP_NAME));
 
     ClearInstallRecord();
     ASSERT_EQ(CommitInstallLog(DIR.c_str()), STATUS_SUCCESS);
-    EXPECT_EQ(ReadAll(DIR + "\\install.log"), "");
+    EXPECT_EQ(ReadAll(DIR + "\\install.log"), LOG_UTF8_MARK);
 }
 
 // A failed commit leaves the earlier log as it was and no temporary file.
@@ -209,6 +209,81 @@ TEST_F(InstallLog, TakesUpOnlyTheInstallPathsOwnFolders) {
     ForgetJournal();
     ASSERT_EQ(TakeUpEarlierRecord((DIR + "\\none").c_str()), STATUS_SUCCESS);
     EXPECT_TRUE(CreatedLines().empty());
+}
+
+std::wstring Wide(const std::string& utf8) {
+    wchar_t wide[MAX_PATH];
+    int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.c_str(), -1, wide, MAX_PATH);
+    return n > 0 ? std::wstring(wide) : std::wstring();
+}
+
+// The path's bytes in the system's ANSI code page, as an earlier version
+// wrote install.log.
+std::string InCodePage(const std::string& utf8) {
+    char bytes[MAX_PATH];
+    int n = WideCharToMultiByte(CP_ACP, 0, Wide(utf8).c_str(), -1, bytes, sizeof bytes, nullptr, nullptr);
+    return n > 0 ? std::string(bytes) : std::string();
+}
+
+// install.log says it is UTF-8 with its mark; one without the mark is read in
+// the system's code page, as an earlier version wrote it. The journal is a
+// string value, read as the UTF-16 text it is. Either way a folder named
+// outside ASCII is found by its own name.
+TEST_F(InstallLog, EarlierRecordsAreReadInTheirOwnEncoding) {
+    const std::string path = DIR + "\\Données Été";
+    ASSERT_TRUE(CreateDirectoryW(Wide(path).c_str(), nullptr));
+    const std::string ansi = InCodePage(path);
+    ASSERT_NE(ansi, path) << "the code page writes é in a byte of its own";
+    struct Case {
+        const char* what;
+        bool inLog;
+        std::string lines;
+        std::vector<std::string> created;
+    };
+    const Case cases[] = {
+        {"with the mark, in UTF-8", true, LOG_UTF8_MARK "newdir:" + path + "\r\n", {"newdir:" + path}},
+        {"without the mark, in the code page", true, "newdir:" + ansi + "\r\n", {"newdir:" + path}},
+        {"UTF-8 without the mark names another folder", true, "newdir:" + path + "\r\n", {}},
+        {"the journal", false, "newdir:" + path + "\r\n", {"newdir:" + path}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearCreated();
+        DeleteFileW(Wide(path + "\\install.log").c_str());
+        ForgetJournal();
+        if (c.inLog) {
+            HANDLE file = CreateFileW(Wide(path + "\\install.log").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                      0, nullptr);
+            ASSERT_NE(file, INVALID_HANDLE_VALUE);
+            DWORD written = 0;
+            WriteFile(file, c.lines.data(), (DWORD)c.lines.size(), &written, nullptr);
+            CloseHandle(file);
+        } else {
+            HKEY key;
+            ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, UNINSTALL_SUBKEY, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                      &key, nullptr),
+                      ERROR_SUCCESS);
+            std::wstring text = Wide(c.lines);
+            RegSetValueExW(key, L"" SETUP_JOURNAL_VALUE, 0, REG_SZ, (const BYTE*)text.c_str(),
+                           (DWORD)(text.size() + 1) * sizeof(wchar_t));
+            RegCloseKey(key);
+        }
+        ASSERT_EQ(TakeUpEarlierRecord(path.c_str()), STATUS_SUCCESS) << errorRecord.text;
+        EXPECT_EQ(CreatedLines(), c.created);
+    }
+    DeleteFileW(Wide(path + "\\install.log").c_str());
+
+    // The journal this run writes is the same UTF-16 text.
+    ClearCreated();
+    ASSERT_EQ(WriteSetupJournal(path.c_str(), 0), STATUS_SUCCESS);
+    HKEY key;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"" UNINSTALL_SUBKEY, 0, KEY_READ, &key), ERROR_SUCCESS);
+    wchar_t journal[512];
+    DWORD size = sizeof journal;
+    EXPECT_EQ(RegQueryValueExW(key, L"" SETUP_JOURNAL_VALUE, nullptr, nullptr, (BYTE*)journal, &size), ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_EQ(std::wstring(journal), Wide("dir:" + path + "\r\n"));
+    RemoveDirectoryW(Wide(path).c_str());
 }
 
 // The journal, in the registry, names the run's directory and the folders of

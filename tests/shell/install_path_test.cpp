@@ -18,6 +18,12 @@ struct PathCase {
     const char* textStart;
 };
 
+std::string Repeated(const char* character, size_t count) {
+    std::string text;
+    for (size_t i = 0; i < count; i++) text += character;
+    return text;
+}
+
 const char NOT_FULL[] = "The install path is not a full path. Go back and choose a full path such as C:\\Dictionaries.";
 
 TEST(CheckInstallPath, RefusesEmptyTooLongAndPartialPaths) {
@@ -45,6 +51,17 @@ TEST(CheckInstallPath, RefusesEmptyTooLongAndPartialPaths) {
          "The install path is too long: it has 245 characters, and at most 244 are allowed."},
         {"the longest the Directory page accepts", "C:\\" + std::string(256, 'a'), false,
          ERROR_FILENAME_EXCED_RANGE, "The install path is too long: it has 259 characters"},
+        // The limit counts characters as the system does, whatever their UTF-8
+        // takes: 2 bytes for a Cyrillic letter, 3 for a CJK one, 4 for two
+        // units beyond the BMP.
+        {"the longest accepted in Cyrillic", "C:\\" + Repeated("д", INSTALL_PATH_MAX - 3), true, 0, ""},
+        {"the longest accepted in CJK", "C:\\" + Repeated("字", INSTALL_PATH_MAX - 3), true, 0, ""},
+        {"one Cyrillic letter too many", "C:\\" + Repeated("д", INSTALL_PATH_MAX - 2), false,
+         ERROR_FILENAME_EXCED_RANGE,
+         "The install path is too long: it has 245 characters, and at most 244 are allowed."},
+        {"two units beyond the BMP are two characters",
+         "C:\\" + Repeated("a", INSTALL_PATH_MAX - 4) + "\xF0\x9F\x98\x80", false, ERROR_FILENAME_EXCED_RANGE,
+         "The install path is too long: it has 245 characters"},
         {"empty", "", false, ERROR_INVALID_NAME, "No install directory was given."},
         {"a trailing backslash ends it", "C:\\Dict\\", true, 0, ""},
         {"an empty component", "C:\\a\\\\Dict", false, ERROR_BAD_PATHNAME, NOT_FULL},
@@ -157,7 +174,7 @@ TEST(ComposeUninstallString, LongestAcceptedPathFitsTheRegistryValue) {
     std::string longest = "C:\\" + std::string(INSTALL_PATH_MAX - 3, 'a');
     char out[REGISTRY_VALUE_SIZE];
     ASSERT_EQ(STATUS_SUCCESS, ComposeUninstallString(longest.c_str(), out, sizeof out));
-    EXPECT_EQ(size_t{REGISTRY_VALUE_SIZE - 1}, strlen(out));
+    EXPECT_EQ(size_t{REGISTRY_VALUE_CHARACTERS}, strlen(out));
     EXPECT_EQ(0, strcmp(out + strlen(out) - 12, "install.log\""));
 
     std::string tooLong = longest + "a";

@@ -88,7 +88,7 @@ TEST(OsLockResource, ReportsSuccessEvenWithoutAnAddress) {
 
 TEST(ShellWrappers, TextsWithoutSuffix) {
     char path[MAX_PATH];
-    EXPECT_NE(STATUS_SUCCESS, OsSHGetPathFromIDList(nullptr, path));
+    EXPECT_NE(STATUS_SUCCESS, OsSHGetPathFromIDList(nullptr, path, sizeof path));
     EXPECT_EQ(0, errorRecord.code);
     EXPECT_STREQ("SHGetPathFromIDList", errorRecord.text);
 }

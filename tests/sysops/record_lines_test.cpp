@@ -35,7 +35,7 @@ struct LineCase {
 
 TEST(NextRecordLine, OddLines) {
     const std::string longest = "file:" + std::string(INSTALL_RECORD_LINE_MAX - 5, 'x');
-    const std::string tooLong = "file:" + std::string(600, 'x');
+    const std::string tooLong = "file:" + std::string(INSTALL_RECORD_LINE_MAX - 4, 'x');
     const LineCase cases[] = {
         {"bare LF", "dir:C:\\a\n", 1, "dir:C:\\a"},
         {"no line break at the end", "dir:C:\\a", 1, "dir:C:\\a"},
@@ -45,7 +45,10 @@ TEST(NextRecordLine, OddLines) {
         {"CR inside", "file:C:\\a\rb\r\n", 0, "file:C:\\a?b"},
         {"tab inside", "file:C:\\a\tb\r\n", 0, "file:C:\\a?b"},
         {"as long as the installer writes", longest + "\r\n", 1, longest},
-        {"longer than the installer writes", tooLong + "\r\n", 0, tooLong.substr(0, 514) + "..."},
+        {"longer than the installer writes", tooLong + "\r\n", 0, tooLong.substr(0, INSTALL_RECORD_LINE_MAX - 3) + "..."},
+        {"too long, cut before a character", tooLong.substr(0, INSTALL_RECORD_LINE_MAX - 4) + "\xD0\xB4\xD0\xB4xxxx\r\n",
+         0,
+         tooLong.substr(0, INSTALL_RECORD_LINE_MAX - 4) + "..."},
     };
     for (const LineCase& c : cases) {
         SCOPED_TRACE(c.what);

@@ -117,6 +117,55 @@ TEST_F(Confine, PathsInsideAndOutside) {
     }
 }
 
+std::wstring Wide(const std::string& utf8) {
+    wchar_t wide[MAX_PATH];
+    int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.c_str(), -1, wide, MAX_PATH);
+    return n > 0 ? std::wstring(wide) : std::wstring();
+}
+
+// A directory named outside every code page is one directory in every case
+// of its letters, as NTFS folds them, and no other: not the sibling that a
+// best-fit mapping would make of its name ("Omega" for "Ωmega"), nor a name
+// holding a fullwidth backslash, which separates nothing.
+TEST(ConfineNames, ComparesCanonicalPathsAsTheFileSystemDoes) {
+    const std::string root = "C:\\uninst-confine-names";
+    const std::string dir = root + "\\Словарь Ωmega";
+    const std::string bestFit = root + "\\Словарь Omega";
+    CreateDirectoryW(Wide(root).c_str(), nullptr);
+    for (const std::string& folder : {dir, bestFit}) {
+        ASSERT_TRUE(CreateDirectoryW(Wide(folder).c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+        HANDLE h = CreateFileW(Wide(folder + "\\French.dic").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0,
+                               nullptr);
+        CloseHandle(h);
+    }
+    char directory[PATH_SIZE];
+    ASSERT_EQ(CanonicalDirectory(dir.c_str(), directory), STATUS_SUCCESS);
+    EXPECT_EQ(std::string(directory), dir + "\\");
+    const PathCase cases[] = {
+        {"as the installer writes it", dir + "\\French.dic", true, "French.dic"},
+        {"in other letter case", root + "\\СЛОВАРЬ ωMEGA\\French.dic", true, "French.dic"},
+        {"the best-fit sibling", bestFit + "\\French.dic", false, ""},
+        {"a fullwidth backslash", dir + "\xEF\xBC\xBC" "French.dic", false, ""},
+        {"not UTF-8", root + "\\\xD1\xEE\xEB\\French.dic", false, ""},
+    };
+    for (const PathCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        char resolved[PATH_SIZE];
+        EXPECT_EQ(ResolveInDirectory(c.path.c_str(), directory, resolved) != 0, c.accepted);
+        EXPECT_EQ(std::string(resolved), c.accepted ? dir + "\\" + c.name : "");
+    }
+    char upper[PATH_SIZE];
+    ASSERT_EQ(CanonicalDirectory(root.c_str(), upper), STATUS_SUCCESS);
+    EXPECT_EQ(LevelsAbove(upper, directory), 1);
+    std::string otherCase = "C:\\UNINST-CONFINE-NAMES\\";
+    EXPECT_EQ(LevelsAbove(otherCase.c_str(), directory), 1);
+    for (const std::string& folder : {dir, bestFit}) {
+        DeleteFileW(Wide(folder + "\\French.dic").c_str());
+        RemoveDirectoryW(Wide(folder).c_str());
+    }
+    RemoveDirectoryW(Wide(root).c_str());
+}
+
 // The system drops trailing dots and blanks of the last component; whatever
 // it makes of them, an accepted path is only ever the directory and a plain
 // name, which the name table then judges.

@@ -60,8 +60,8 @@ TEST(NextLogLine, KindsOfLines) {
         {"prefix in capitals", "FILE:C:\\a\r\n", LOG_LINE_OTHER, "FILE:C:\\a"},
         {"prefix and nothing", "file:\r\n", LOG_LINE_OTHER, "file:"},
         {"a control character after a known prefix", "file:C:\\a\tb\r\n", LOG_LINE_OTHER, "file:C:\\a?b"},
-        {"longer than the installer writes", "file:" + std::string(600, 'x') + "\r\n", LOG_LINE_OTHER,
-         "file:" + std::string(509, 'x') + "..."},
+        {"longer than the installer writes", "file:" + std::string(INSTALL_RECORD_LINE_MAX - 4, 'x') + "\r\n",
+         LOG_LINE_OTHER, "file:" + std::string(INSTALL_RECORD_LINE_MAX - 8, 'x') + "..."},
     };
     for (const LineCase& c : cases) {
         SCOPED_TRACE(c.what);

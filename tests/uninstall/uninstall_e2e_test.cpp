@@ -105,7 +105,7 @@ std::string SetupLog(const std::string& dir, const std::vector<std::string>& cre
                             "\r\nfile:" + dir + "\\" DICTIONARY_TEMP_NAME "\r\n");
     if (createdKey) lines.insert(files, "newkey:HKLM\\" + MAKER + "\r\n");
     for (const std::string& made : created) lines += "newdir:" + made + "\r\n";
-    return lines;
+    return LOG_UTF8_MARK + lines;
 }
 
 // An installed state as the installer leaves it, made by hand: the
