@@ -91,6 +91,20 @@ Status OsGetModuleFileName(HMODULE module, char* buffer, DWORD capacity, DWORD* 
     if (n >= MAX_PATH) return RecordErrorCode(ERROR_INSUFFICIENT_BUFFER, "GetModuleFileName", nullptr);
     return ReturnedPath(wide, buffer, capacity, "GetModuleFileName", nullptr, length);
 }
+Status OsGetWindowsDirectory(char* buffer, DWORD capacity, DWORD* length) {
+    *length = 0;
+    if (capacity > 0) buffer[0] = '\0';
+    WCHAR wide[MAX_PATH];
+    UINT n = GetWindowsDirectoryW(wide, MAX_PATH);
+    if (n == 0) return RecordLastError("GetWindowsDirectory", nullptr);
+    if (n >= MAX_PATH) return RecordErrorCode(ERROR_INSUFFICIENT_BUFFER, "GetWindowsDirectory", nullptr);
+    return ReturnedPath(wide, buffer, capacity, "GetWindowsDirectory", nullptr, length);
+}
+
+Status OsGetCommandLine(char* line, size_t capacity) {
+    if (capacity > 0) line[0] = '\0';
+    return WideToUtf8(GetCommandLineW(), line, capacity, "GetCommandLine");
+}
 
 
 //--- registry

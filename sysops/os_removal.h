@@ -26,6 +26,11 @@ Status OsGetFileSecurity(const char* path, SECURITY_INFORMATION information, PSE
 Status OsGetFullPathName(const char* path, DWORD capacity, char* buffer, char** filePart, DWORD* length);
 Status OsGetLongPathName(const char* path, char* buffer, DWORD capacity, DWORD* length);
 Status OsGetModuleFileName(HMODULE module, char* buffer, DWORD capacity, DWORD* length);
+Status OsGetWindowsDirectory(char* buffer, DWORD capacity, DWORD* length);
+
+//--- the program's own command line, in UTF-8; one that does not fit is a
+//    failure with code 206, as a name that does not fit
+Status OsGetCommandLine(char* line, size_t capacity);
 
 //--- registry; the code is the call's own result
 Status OsRegDeleteKey(HKEY key, const char* subKey);

@@ -69,11 +69,11 @@ bool ParseFinisherArguments(const char* text, FinisherArguments* arguments) {
    elevated run is that account's own, which its programs without
    administrator rights may change as they like. */
 static Status FindCopyBase(char* base) {
-    UINT n = GetWindowsDirectoryA(base, PATH_SIZE);
-    int32_t kind = PATH_NONE;
-    if (n != 0 && n < PATH_SIZE && JoinPath(base, "Temp\\") == STATUS_SUCCESS) ProbePath(base, &kind);
-    if (kind == PATH_DIRECTORY) return STATUS_SUCCESS;
     DWORD length = 0;
+    int32_t kind = PATH_NONE;
+    if (OsGetWindowsDirectory(base, PATH_SIZE, &length) == STATUS_SUCCESS && JoinPath(base, "Temp\\") == STATUS_SUCCESS)
+        ProbePath(base, &kind);
+    if (kind == PATH_DIRECTORY) return STATUS_SUCCESS;
     return OsGetTempPath(PATH_SIZE, base, &length);
 }
 

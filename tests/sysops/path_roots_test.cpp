@@ -90,13 +90,17 @@ TEST(PathRoots, JoinInDirectory) {
     EXPECT_STREQ(path, "C:\\a\\b.txt");
     ASSERT_EQ(JoinInDirectory("C:\\a\\", "b.txt", path), STATUS_SUCCESS);
     EXPECT_STREQ(path, "C:\\a\\b.txt");
-    // One short of a path's limit fits; one more is refused, never cut.
-    const std::string directory = "C:\\" + std::string(PATH_SIZE - 1 - 3 - 2, 'd');
-    ASSERT_EQ(JoinInDirectory(directory.c_str(), "x", path), STATUS_SUCCESS);
-    EXPECT_EQ(strlen(path), (size_t)PATH_SIZE - 1);
-    EXPECT_NE(JoinInDirectory(directory.c_str(), "xy", path), STATUS_SUCCESS);
-    EXPECT_EQ(errorRecord.code, ERROR_FILENAME_EXCED_RANGE);
-    const std::string tooLong(PATH_SIZE, 'd');
+    // One short of a path's limit, in characters as the system counts
+    // them, fits; one more is refused, never cut.
+    for (const char* letter : {"d", "\xD0\x96"}) {  // one byte, two bytes in UTF-8
+        std::string directory = "C:\\";
+        for (int i = 0; i < MAX_PATH - 1 - 3 - 2; i++) directory += letter;
+        ASSERT_EQ(JoinInDirectory(directory.c_str(), "x", path), STATUS_SUCCESS) << letter;
+        EXPECT_EQ(strlen(path), directory.size() + 2);
+        EXPECT_NE(JoinInDirectory(directory.c_str(), "xy", path), STATUS_SUCCESS);
+        EXPECT_EQ(errorRecord.code, ERROR_FILENAME_EXCED_RANGE);
+    }
+    const std::string tooLong(MAX_PATH, 'd');
     EXPECT_NE(JoinInDirectory(tooLong.c_str(), "x", path), STATUS_SUCCESS);
 }
 
