@@ -13,6 +13,7 @@
 #include "sysops/format.h"
 #include "sysops/os_removal.h"
 #include "sysops/run_lock.h"
+#include "sysops/shown_text.h"
 #include "uninstall/confine.h"
 #include "uninstall/finish.h"
 #include "uninstall/log_lines.h"
@@ -28,7 +29,7 @@ static char logData[INSTALL_LOG_LIMIT];
 static char finalMessage[2 * REPORT_SIZE + 1024];
 
 static void ShowMessage(const char* text, UINT icon) {
-    MessageBoxA(nullptr, text, CAPTION, MB_OK | icon | MB_SETFOREGROUND);
+    ShowMessageBox(nullptr, text, CAPTION, MB_OK | icon | MB_SETFOREGROUND);
 }
 
 // A message about the failure in the ErrorRecord, after which nothing has
@@ -190,11 +191,11 @@ int RunUninstall(const char* commandLine) {
 
     int taken = 0;
     if (TakeRunLock(&taken) != STATUS_SUCCESS || !taken) {
-        MessageBoxA(nullptr, RUN_LOCK_BUSY_TEXT, CAPTION, MB_OK | MB_ICONSTOP | MB_SETFOREGROUND);
+        ShowMessageBox(nullptr, RUN_LOCK_BUSY_TEXT, CAPTION, MB_OK | MB_ICONSTOP | MB_SETFOREGROUND);
         return EXIT_INCOMPLETE;
     }
-    if (MessageBoxA(nullptr, "Do you want to remove Tamberlyn's Dizedudeviro?", CAPTION,
-                    MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND) != IDYES)
+    if (ShowMessageBox(nullptr, "Do you want to remove Tamberlyn's Dizedudeviro?", CAPTION,
+                       MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND) != IDYES)
         return EXIT_DECLINED;
 
     UninstallState state;
