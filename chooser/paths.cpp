@@ -11,40 +11,22 @@
 
 #include "sysops/files.h"
 #include "sysops/format.h"
+#include "sysops/path_roots.h"
 
 static bool IsLetter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-bool IsDrivePath(const char* path) {
-    return IsLetter(path[0]) && path[1] == ':' && path[2] == '\\';
-}
-
-// The length of the \\server\share at the start of a network path, when a
-// backslash or the end follows the share; 0 for any other path.
-size_t ShareRootLength(const char* path) {
-    if (path[0] != '\\' || path[1] != '\\') return 0;
-    const char* server = path + 2;
-    const char* p = server;
-    while (*p != '\0' && *p != '\\') p++;
-    if (p == server || *p != '\\') return 0;
-    const char* share = p + 1;
-    p = share;
-    while (*p != '\0' && *p != '\\') p++;
-    if (p == share) return 0;
-    return (size_t)(p - path);
 }
 
 // A path the chooser can walk: a drive path, a drive alone (c:), or a
 // network path.
 bool IsFullPath(const char* path) {
     if (IsLetter(path[0]) && path[1] == ':' && path[2] == '\0') return true;
-    return IsDrivePath(path) || ShareRootLength(path) != 0;
+    return IsDrivePath(path) || ShareNameLength(path) != 0;
 }
 
 // Where component 0 ends: at the backslash after it, or at the end.
 static const char* FirstComponentEnd(const char* path) {
-    size_t share = ShareRootLength(path);
+    size_t share = ShareNameLength(path);
     if (share != 0) return path + share;
     const char* p = path;
     while (*p != '\0' && *p != '\\') p++;
@@ -72,7 +54,7 @@ const char* NextPathComponent(const char* position, char* component, size_t capa
 // of a network path included; returns where the next component starts, as
 // NextPathComponent does.
 const char* FirstPathComponent(const char* path, char* component, size_t capacity) {
-    size_t share = ShareRootLength(path);
+    size_t share = ShareNameLength(path);
     if (share == 0) return NextPathComponent(path, component, capacity);
     CopyText(component, capacity, path);
     if (share < capacity) component[share] = '\0';

@@ -8,8 +8,6 @@
 
 #include "sysops/status.h"
 
-bool IsDrivePath(const char* path);
-size_t ShareRootLength(const char* path);
 bool IsFullPath(const char* path);
 const char* NextPathComponent(const char* position, char* component, size_t capacity);
 const char* FirstPathComponent(const char* path, char* component, size_t capacity);

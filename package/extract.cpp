@@ -153,9 +153,7 @@ Status CreateTemporaryBeside(const char* path, char* temporary) {
 // when it is that directory's own file. A file that cannot be deleted stays
 // behind under its temporary name; the target is untouched either way.
 void DeleteTemporary(const char* temporary) {
-    ErrorRecord kept = errorRecord;
-    (void)DeleteCheckedFile(temporary);
-    errorRecord = kept;
+    KeepingErrorRecord([&] { (void)DeleteCheckedFile(temporary); });
 }
 
 }  // namespace
@@ -195,11 +193,7 @@ static Status WriteEntryFileThrough(const uint8_t* entry, const char* path, cons
     s = WriteEntryData(file, data, &header, path);
     if (s == STATUS_SUCCESS) StampEntryTime(file, &header);
     if (s == STATUS_SUCCESS) s = OsFlushFileBuffers(file);
-    if (s != STATUS_SUCCESS) {
-        ErrorRecord kept = errorRecord;
-        (void)RemoveThroughHandle(file, temporary, 0);
-        errorRecord = kept;
-    }
+    if (s != STATUS_SUCCESS) KeepingErrorRecord([&] { (void)RemoveThroughHandle(file, temporary, 0); });
     s = CloseFileKeepingStatus(file, s);
     if (s == STATUS_SUCCESS) s = OsMoveFileEx(temporary, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
     if (s != STATUS_SUCCESS) DeleteTemporary(temporary);

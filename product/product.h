@@ -59,6 +59,9 @@
 // a "file:" line names.
 inline constexpr const char* INSTALLED_FILE_NAMES[] = {DICTIONARY_NAME, UNINSTALLER_NAME, DICTIONARY_TEMP_NAME,
                                                        UNINSTALLER_TEMP_NAME, INSTALL_LOG_TEMP_NAME};
+// The temporary files are the names from this one to the end.
+constexpr int INSTALLED_TEMP_FIRST = 2;
+static_assert(sizeof INSTALLED_FILE_NAMES / sizeof INSTALLED_FILE_NAMES[0] == INSTALLED_TEMP_FIRST + 3);
 
 //--- the kinds of install.log lines, each followed by its path
 #define LOG_DIR "dir:"          // the install directory

@@ -15,17 +15,11 @@
 #include "sysops/format.h"
 #include "sysops/install_record.h"
 #include "sysops/os.h"
+#include "sysops/path_roots.h"
 #include "sysops/record_lines.h"
 #include "sysops/registry.h"
 
 static char earlierRecord[INSTALL_LOG_LIMIT];
-
-Status JoinInDirectory(const char* directory, const char* name, char* path) {
-    if (strlen(directory) > PATH_SIZE - 1)
-        return RecordErrorCode(ERROR_FILENAME_EXCED_RANGE, "JoinPath", "%s\\%s", directory, name);
-    CopyText(path, PATH_SIZE, directory);
-    return JoinPath(path, name);
-}
 
 // Reads the file into earlierRecord; a file that is not there is no failure
 // and reads as empty, and so does one larger than INSTALL_LOG_LIMIT, which
@@ -103,16 +97,6 @@ static bool StartsWith(const char* text, const char* prefix) {
     return strncmp(text, prefix, strlen(prefix)) == 0;
 }
 
-// Characters of the path's root: "C:\" or "\\server\share\", 0 for none.
-size_t RootLengthOf(const char* path) {
-    if (path[0] != '\0' && path[1] == ':' && path[2] == '\\') return 3;
-    if (path[0] != '\\' || path[1] != '\\') return 0;
-    int separators = 0;
-    for (size_t i = 2; path[i] != '\0'; i++)
-        if (path[i] == '\\' && ++separators == 2) return i + 1;
-    return 0;
-}
-
 namespace {
 
 /* The folders of the install path below its root that exist now, each
@@ -138,14 +122,13 @@ InstallChain chain;
 void FindChainFolders(const char* installPath) {
     chain.found = true;
     chain.count = 0;
-    size_t n = strlen(installPath);
-    size_t root = RootLengthOf(installPath);
-    if (root == 0 || n > PATH_SIZE - 1) return;
+    if (strlen(installPath) > PATH_SIZE - 1) return;
+    size_t root = FullRootLength(installPath);
     char prefix[PATH_SIZE];
     CopyText(prefix, sizeof prefix, installPath);
-    for (size_t i = root + 1; i <= n && chain.count < (int)(sizeof chain.folders / sizeof chain.folders[0]); i++) {
-        if (i != n && installPath[i] != '\\') continue;
-        if (installPath[i - 1] == '\\') continue;
+    for (size_t i = InnermostFolder(installPath, root);
+         i != 0 && chain.count < (int)(sizeof chain.folders / sizeof chain.folders[0]);
+         i = NextFolderOutward(installPath, i, root)) {
         prefix[i] = '\0';
         CheckedDirectory held;
         if (HoldDirectory(prefix, &held) == STATUS_SUCCESS) {
@@ -165,7 +148,7 @@ void FindChainFolders(const char* installPath) {
    it. A folder that is not there, is a link or lies behind one, is not a
    full path, or is any other folder (a root among them) is left alone. */
 Status TakeUpFolder(const char* installPath, const char* folder) {
-    if (RootLengthOf(folder) == 0) return STATUS_SUCCESS;
+    if (FullRootLength(folder) == 0) return STATUS_SUCCESS;
     if (!chain.found) FindChainFolders(installPath);
     CheckedDirectory held;
     if (HoldDirectory(folder, &held) != STATUS_SUCCESS) return STATUS_SUCCESS;
@@ -229,12 +212,11 @@ Status WriteSetupJournal(const char* installPath, int creating) {
     size_t n = strlen(installPath);
     if (n > PATH_SIZE - 1) return RecordErrorCode(ERROR_FILENAME_EXCED_RANGE, "Create Directory", "%s", installPath);
     size_t used = FormatText(text, sizeof text, LOG_DIR "%s\r\n", installPath);
-    size_t root = RootLengthOf(installPath);
+    size_t root = FullRootLength(installPath);
     char prefix[PATH_SIZE];
     CopyText(prefix, sizeof prefix, installPath);
-    for (size_t i = n; creating && i > root && i > 0; i--) {
-        if (i != n && prefix[i] != '\\') continue;
-        if (prefix[i - 1] == '\\') continue;
+    size_t first = creating ? InnermostFolder(installPath, root) : 0;
+    for (size_t i = first; i != 0; i = NextFolderOutward(installPath, i, root)) {
         char kept = prefix[i];
         prefix[i] = '\0';
         int32_t kind = PATH_NONE;
@@ -257,12 +239,11 @@ Status WriteSetupJournal(const char* installPath, int creating) {
 // A journal that stays (its removal failed, or was lost with the power)
 // names only what install.log names too.
 void RemoveSetupJournal() {
-    ErrorRecord kept = errorRecord;
-    HKEY key = nullptr;
-    if (OpenJournalKey(&key) == STATUS_SUCCESS) {
-        (void)CloseKeyKeepingStatus(&key, OsRegDeleteValue(key, SETUP_JOURNAL_VALUE));
-    }
-    errorRecord = kept;
+    KeepingErrorRecord([] {
+        HKEY key = nullptr;
+        if (OpenJournalKey(&key) == STATUS_SUCCESS)
+            (void)CloseKeyKeepingStatus(&key, OsRegDeleteValue(key, SETUP_JOURNAL_VALUE));
+    });
 }
 
 // A failure is the install group's failure: the error page shows it and
@@ -283,10 +264,6 @@ Status CommitInstallLog(const char* installPath) {
     if (s == STATUS_SUCCESS) s = OsFlushFileBuffers(file);
     s = CloseFileKeepingStatus(file, s);
     if (s == STATUS_SUCCESS) s = OsMoveFileEx(temporary, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-    if (s != STATUS_SUCCESS) {
-        ErrorRecord kept = errorRecord;
-        (void)DeleteCheckedFile(temporary);
-        errorRecord = kept;
-    }
+    if (s != STATUS_SUCCESS) KeepingErrorRecord([&] { (void)DeleteCheckedFile(temporary); });
     return s;
 }

@@ -9,8 +9,6 @@
 #include "sysops/status.h"
 
 //--- the record's lines and the journal, for the rollback
-Status JoinInDirectory(const char* directory, const char* name, char* path);
-size_t RootLengthOf(const char* path);
 // The journal's text, without its terminator, in a buffer of this module
 // that the next read replaces; none reads as empty.
 Status ReadSetupJournal(const char** text, uint32_t* size);

@@ -5,9 +5,9 @@
 #include <string.h>
 #include <windows.h>
 
-#include "chooser/paths.h"
 #include "product/product.h"
 #include "sysops/format.h"
+#include "sysops/path_roots.h"
 #include "sysops/registry.h"
 
 // "<path>\Uninstall.exe" "<path>\install.log": the quotes, the blank and the
@@ -24,19 +24,11 @@ static_assert(2 * INSTALL_PATH_MAX + UNINSTALL_STRING_EXTRA <= REGISTRY_VALUE_SI
 static_assert(2 * (INSTALL_PATH_MAX + 1) + UNINSTALL_STRING_EXTRA > REGISTRY_VALUE_SIZE - 1);
 static_assert(INSTALL_PATH_MAX + sizeof "\\" UNINSTALLER_NAME - 1 <= MAX_PATH - 1);
 
-// The root of a full path: a drive letter, a colon and a backslash, or
-// \\server\share\; 0 for any other path. Anything else (Dict, \Dict, C:Dict)
-// is read against the current directory or drive, which the system's
-// program list does not share when it starts the uninstaller. The device
-// forms \\?\ and \\.\ are no server's share: they bypass the system's
-// reading of the path, and the uninstaller knows no root in them.
-static size_t FullRootLength(const char* path) {
-    if (IsDrivePath(path)) return 3;
-    size_t share = ShareRootLength(path);
-    if (share == 0 || path[share] != '\\') return 0;
-    if ((path[2] == '?' || path[2] == '.') && path[3] == '\\') return 0;
-    return share + 1;
-}
+// Only a full path (FullRootLength: a drive or a share root) is normalised
+// and accepted. Anything else (Dict, \Dict, C:Dict) is read against the
+// current directory or drive, which the system's program list does not share
+// when it starts the uninstaller; the device forms \\?\ and \\.\ bypass the
+// system's reading of the path, and the uninstaller knows no root in them.
 
 static bool IsTrimmed(char c) {
     return c == ' ' || c == '.';

@@ -5,8 +5,6 @@
 #include <windows.h>
 #include <string.h>
 
-#include <initializer_list>
-
 #include "product/product.h"
 #include "shell/install_log.h"
 #include "shell/install_path.h"
@@ -17,6 +15,7 @@
 #include "sysops/format.h"
 #include "sysops/install_record.h"
 #include "sysops/os.h"
+#include "sysops/path_roots.h"
 #include "sysops/record_lines.h"
 #include "sysops/registry.h"
 #include "sysops/registry_removal.h"
@@ -181,9 +180,8 @@ static void RemoveKey(Status* first, const char* keyPath) {
 static void RemoveFolders(Status* first, const JournalRun& run) {
     char folder[PATH_SIZE];
     CopyText(folder, sizeof folder, run.directory);
-    size_t root = RootLengthOf(folder);
-    for (size_t n = strlen(folder); root != 0 && n > root; n--) {
-        if (folder[n] != '\0' && folder[n] != '\\') continue;
+    size_t root = FullRootLength(run.directory);
+    for (size_t n = InnermostFolder(run.directory, root); n != 0; n = NextFolderOutward(run.directory, n, root)) {
         folder[n] = '\0';
         char wanted[INSTALL_RECORD_LINE_MAX + 1];
         FormatText(wanted, sizeof wanted, LOG_NEW_DIR "%s", folder);
@@ -222,8 +220,8 @@ static Status RollBackRun(const JournalRun& named) {
         if (kind == PATH_DIRECTORY) {
             for (int item = ITEM_DICTIONARY; item <= ITEM_UNINSTALLER; item++)
                 if (run.items & (1u << item)) RemoveFile(&first, run.directory, ITEM_FILE_NAMES[item]);
-            for (const char* name : {DICTIONARY_TEMP_NAME, UNINSTALLER_TEMP_NAME, INSTALL_LOG_TEMP_NAME})
-                RemoveFile(&first, run.directory, name);
+            for (size_t i = INSTALLED_TEMP_FIRST; i < sizeof INSTALLED_FILE_NAMES / sizeof INSTALLED_FILE_NAMES[0]; i++)
+                RemoveFile(&first, run.directory, INSTALLED_FILE_NAMES[i]);
             if (run.items & (1u << ITEM_LOG)) RemoveFile(&first, run.directory, INSTALL_LOG_NAME);
         }
         constexpr int entryRows = (int)(sizeof UNINSTALL_ENTRY / sizeof UNINSTALL_ENTRY[0]);

@@ -157,6 +157,21 @@ static Status AppendIfOk(Status status, const char* format, const char* a, const
     return AppendInstallRecord(format, a, b);
 }
 
+// Each directory that the install path's chain makes is noted as this
+// process's own, so that the record can tell it from one that was there
+// before.
+static Status NoteCreatedDirectory(const char* directory) {
+    return NoteCreated(LOG_NEW_DIR "%s", directory);
+}
+
+// "newdir:" for a directory of the install path that this process created,
+// outermost first, so that install.log lists them innermost first. One made
+// by an earlier run that failed counts: it is still the installation's own.
+// One that was there before this process is not named.
+static Status RecordIfCreated(const char* directory) {
+    return AppendIfCreated(LOG_NEW_DIR "%s", directory);
+}
+
 /* The record of everything this run has written or may write, put on disk
    before the first file or registry value: the folders it created (or an
    earlier run of the installation did), the install directory, both files
@@ -170,7 +185,7 @@ static Status RecordInstallRun(const char* installPath) {
         Status s = NoteCreated(LOG_NEW_KEY "%s", MAKER_KEY);
         if (s != STATUS_SUCCESS) return s;
     }
-    Status status = RecordCreatedDirectories(installPath);
+    Status status = ForEachDirectoryOf(installPath, RecordIfCreated);
     status = AppendIfOk(status, LOG_DIR "%s%s", installPath, "");
     for (const char* name : INSTALLED_FILE_NAMES)
         status = AppendIfOk(status, LOG_FILE "%s\\%s", installPath, name);
@@ -227,12 +242,8 @@ static Status RunInstallSteps(const char* installPath) {
     if (status == STATUS_SUCCESS) status = TakeUpEarlierRecord(installPath);
     if (status == STATUS_SUCCESS) status = WriteSetupJournal(installPath, 1);
     if (status == STATUS_SUCCESS) {
-        status = CreateDirectoryChain(installPath, 1);
-        if (status != STATUS_SUCCESS) {
-            ErrorRecord kept = errorRecord;
-            (void)WriteSetupJournal(installPath, 0);
-            errorRecord = kept;
-        }
+        status = CreateDirectoryChain(installPath, 1, NoteCreatedDirectory);
+        if (status != STATUS_SUCCESS) KeepingErrorRecord([&] { (void)WriteSetupJournal(installPath, 0); });
     }
     // From here the install directory is held, checked to be no link, so
     // that no link can take its place while the files are written.

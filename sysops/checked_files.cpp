@@ -8,7 +8,9 @@
 
 #include "sysops/ascii_case.h"
 #include "sysops/format.h"
+#include "sysops/optional_calls.h"
 #include "sysops/os.h"
+#include "sysops/path_roots.h"
 
 namespace {
 
@@ -21,9 +23,7 @@ FinalPathCall finalPathCall;
 void LookUpCalls() {
     if (callsLooked) return;
     callsLooked = true;
-    HMODULE kernel = GetModuleHandleA("kernel32.dll");
-    if (!kernel) return;
-    finalPathCall = (FinalPathCall)(void (*)())GetProcAddress(kernel, "GetFinalPathNameByHandleA");
+    finalPathCall = KernelCall<FinalPathCall>("GetFinalPathNameByHandleA");
 }
 
 Status LinkInTheWay(const char* path) {
@@ -71,11 +71,6 @@ Status LeadsElsewhere(const char* path, const char* found) {
     return RecordErrorText(LINK_CODE,
                            "The system finds this path at another place, so nothing is done through it: %s is %s",
                            path, found);
-}
-
-bool IsDriveForm(const char* path) {
-    char letter = (char)(path[0] | 0x20);
-    return letter >= 'a' && letter <= 'z' && path[1] == ':' && path[2] == '\\';
 }
 
 /* Where the handle really leads, into `path` (PATH_SIZE) in the ordinary
@@ -145,7 +140,7 @@ Status OpenCheckedDirectory(const char* path, DWORD access, DWORD share, HANDLE*
                      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr, &opened);
     if (s != STATUS_SUCCESS) return s;
     s = CheckHandle(opened, text, true, info, finalPath);
-    if (s == STATUS_SUCCESS && IsDriveForm(finalPath) && IsDriveForm(text) &&
+    if (s == STATUS_SUCCESS && IsDrivePath(finalPath) && IsDrivePath(text) &&
         !SameTextIgnoringAsciiCase(finalPath, text))
         s = LeadsElsewhere(text, finalPath);
     if (s != STATUS_SUCCESS) {
@@ -208,11 +203,8 @@ Status OpenInDirectory(const CheckedDirectory* directory, const char* path, DWOR
             s = LeadsElsewhere(path, finalPath);
     }
     if (s != STATUS_SUCCESS) {
-        if (creation != OPEN_EXISTING && (access & DELETE)) {
-            ErrorRecord kept = errorRecord;
-            (void)RemoveThroughHandle(opened, path, 0);
-            errorRecord = kept;
-        }
+        if (creation != OPEN_EXISTING && (access & DELETE))
+            KeepingErrorRecord([&] { (void)RemoveThroughHandle(opened, path, 0); });
         CloseHandle(opened);
         return s;
     }
@@ -265,9 +257,7 @@ static Status HoldDirectoryOf(const char* path, CheckedDirectory* directory) {
     memset(directory, 0, sizeof *directory);
     char directoryPath[PATH_SIZE];
     CopyText(directoryPath, sizeof directoryPath, path);
-    char* name = (char*)FileNamePart(directoryPath);
-    if (name == directoryPath) return RecordErrorCode(ERROR_BAD_PATHNAME, "CreateFile", "%s", path);
-    *name = '\0';
+    if (CutToDirectory(directoryPath) == 0) return RecordErrorCode(ERROR_BAD_PATHNAME, "CreateFile", "%s", path);
     Status s = HoldDirectory(directoryPath, directory);
     if (s != STATUS_SUCCESS && (errorRecord.code == ERROR_FILE_NOT_FOUND || errorRecord.code == ERROR_PATH_NOT_FOUND))
         return RecordErrorCode(ERROR_PATH_NOT_FOUND, "CreateFile", "%s", path);

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "sysops/format.h"
+#include "sysops/optional_calls.h"
 
 namespace {
 
@@ -37,11 +38,9 @@ using SetDllDirectoryFunction = BOOL(WINAPI*)(const char*);
    out of reach of this; they are all KnownDLLs, which the system takes from
    its own directory only. */
 void RestrictDllSearch() {
-    HMODULE kernel = GetModuleHandleA("kernel32.dll");
-    if (!kernel) return;
-    auto setDefault = (SetDefaultDllDirectoriesFunction)(void*)GetProcAddress(kernel, "SetDefaultDllDirectories");
+    auto setDefault = KernelCall<SetDefaultDllDirectoriesFunction>("SetDefaultDllDirectories");
     if (setDefault && setDefault(SEARCH_SYSTEM_DIRECTORY_ONLY)) return;
-    auto setDirectory = (SetDllDirectoryFunction)(void*)GetProcAddress(kernel, "SetDllDirectoryA");
+    auto setDirectory = KernelCall<SetDllDirectoryFunction>("SetDllDirectoryA");
     if (setDirectory) setDirectory("");
 }
 

@@ -1,13 +1,11 @@
 // files.cpp -- path text, probing, opening and writing files, creating
 // directories
-#include "product/product.h"
 #include "sysops/files.h"
 
 #include <windows.h>
 #include <string.h>
 
 #include "sysops/format.h"
-#include "sysops/install_record.h"
 #include "sysops/os.h"
 
 namespace {
@@ -45,6 +43,16 @@ const char* FileNamePart(const char* path) {
     if (!last) last = strrchr(path, '/');
     if (!last) last = strrchr(path, ':');
     return last ? last + 1 : path;
+}
+
+// Cuts the path where FileNamePart finds its name, so that what is left
+// names its directory with the separator kept ("C:\a\b.txt" becomes
+// "C:\a\", "C:\b.txt" "C:\"); returns that length, 0 when the path has no
+// directory part.
+size_t CutToDirectory(char* path) {
+    size_t length = (size_t)(FileNamePart(path) - path);
+    path[length] = '\0';
+    return length;
 }
 
 //--- files
@@ -129,9 +137,10 @@ Status CreateOneDirectory(const char* path) {
 // as existing. The walk back stops at the first prefix that exists, file or
 // directory; a file there makes the next creation fail, as it should.
 // The work is done on a copy, so the caller's path is unchanged for a retry.
-// Each directory made is noted as this process's own (NoteCreated), so that
-// RecordCreatedDirectories can tell it from one that was there before.
-Status CreateDirectoryChain(const char* path, int whole) {
+// Each directory is handed to `made` (when not null) right after it is made,
+// before the next one, so that the caller can note it as this process's own
+// even when a later one fails.
+Status CreateDirectoryChain(const char* path, int whole, DirectoryStep made) {
     size_t n = strlen(path);
     if (n > PATH_SIZE - 1) return RecordErrorCode(ERROR_FILENAME_EXCED_RANGE, "Create Directory", "%s", path);
     char prefix[PATH_SIZE];
@@ -152,19 +161,16 @@ Status CreateDirectoryChain(const char* path, int whole) {
         if (!IsCutPoint(path, i, n, whole)) continue;
         prefix[i] = '\0';
         Status s = CreateOneDirectory(prefix);
-        if (s == STATUS_SUCCESS) s = NoteCreated(LOG_NEW_DIR "%s", prefix);
+        if (s == STATUS_SUCCESS && made) s = made(prefix);
         prefix[i] = path[i];
         if (s != STATUS_SUCCESS) return s;
     }
     return STATUS_SUCCESS;
 }
 
-// Appends "newdir:" to the install record for each directory of the path
-// (cut as CreateDirectoryChain cuts it with the whole flag) that this process
-// created, outermost first, so that install.log lists them innermost first.
-// A directory made by an earlier run that failed counts: it is still the
-// installation's own. One that was there before this process is not named.
-Status RecordCreatedDirectories(const char* path) {
+// Hands each directory of the path, cut as CreateDirectoryChain cuts it with
+// the whole flag, to `step`, outermost first; the first failure ends the walk.
+Status ForEachDirectoryOf(const char* path, DirectoryStep step) {
     size_t n = strlen(path);
     if (n > PATH_SIZE - 1) return RecordErrorCode(ERROR_FILENAME_EXCED_RANGE, "Create Directory", "%s", path);
     char prefix[PATH_SIZE];
@@ -172,7 +178,7 @@ Status RecordCreatedDirectories(const char* path) {
     for (size_t i = 1; i <= n; i++) {
         if (!IsCutPoint(path, i, n, 1)) continue;
         prefix[i] = '\0';
-        Status s = AppendIfCreated(LOG_NEW_DIR "%s", prefix);
+        Status s = step(prefix);
         prefix[i] = path[i];
         if (s != STATUS_SUCCESS) return s;
     }

@@ -15,6 +15,7 @@ enum PathKind : int32_t { PATH_NONE = 0, PATH_FILE = 1, PATH_DIRECTORY = 2 };
 //--- path text; buffers of PATH_SIZE bytes
 Status JoinPath(char* path, const char* name);
 const char* FileNamePart(const char* path);
+size_t CutToDirectory(char* path);
 
 //--- files and directories
 Status ProbePath(const char* path, int32_t* kind);
@@ -22,7 +23,9 @@ Status OpenFileByMode(const char* path, char mode, HANDLE* file);
 Status WriteAll(HANDLE file, const void* data, uint32_t count);
 Status CloseFileKeepingStatus(HANDLE file, Status earlier);
 Status CreateOneDirectory(const char* path);
-Status CreateDirectoryChain(const char* path, int whole);
-Status RecordCreatedDirectories(const char* path);
+// What is done with one directory of a path: its text, cut there.
+using DirectoryStep = Status (*)(const char* directory);
+Status CreateDirectoryChain(const char* path, int whole, DirectoryStep made);
+Status ForEachDirectoryOf(const char* path, DirectoryStep step);
 
 #endif

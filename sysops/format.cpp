@@ -78,6 +78,21 @@ void Format(Sink* sink, const char* format, va_list args) {
     }
 }
 
+bool IsContinuationByte(char c) {
+    return ((unsigned char)c & 0xC0) == 0x80;
+}
+
+// Appends n characters of text, as many as the capacity takes.
+void PutPart(char* out, size_t capacity, size_t* used, const char* text, size_t n) {
+    size_t room = capacity - 1 - *used;
+    if (n > room) {
+        n = room;
+        while (n > 0 && IsContinuationByte(text[n])) n--;
+    }
+    memcpy(out + *used, text, n);
+    *used += n;
+}
+
 }  // namespace
 
 size_t FormatTextV(char* out, size_t capacity, const char* format, va_list args) {
@@ -110,6 +125,25 @@ size_t CopyText(char* out, size_t capacity, const char* text) {
     }
     out[n] = '\0';
     return n;
+}
+
+size_t CopyTextCut(char* out, size_t capacity, const char* text, size_t length, size_t most, size_t head) {
+    if (capacity == 0) return 0;
+    size_t used = 0;
+    if (length <= most) {
+        PutPart(out, capacity, &used, text, length);
+    } else {
+        size_t ellipsis = most < 3 ? most : 3;
+        if (head > most - ellipsis) head = most - ellipsis;
+        size_t tail = length - (most - ellipsis - head);
+        while (head > 0 && IsContinuationByte(text[head])) head--;
+        while (tail < length && IsContinuationByte(text[tail])) tail++;
+        PutPart(out, capacity, &used, text, head);
+        PutPart(out, capacity, &used, "...", ellipsis);
+        PutPart(out, capacity, &used, text + tail, length - tail);
+    }
+    out[used] = '\0';
+    return used;
 }
 
 bool AppendTextWhole(char* out, size_t capacity, const char* text) {

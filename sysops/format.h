@@ -20,6 +20,12 @@ size_t FormattedLength(const char* format, va_list args);
 // returns the characters copied.
 size_t CopyText(char* out, size_t capacity, const char* text);
 
+// Copies `length` characters of `text` whole when they are at most `most`;
+// otherwise its first `head` characters, "..." and its end, `most`
+// characters in all. Every cut, the capacity's too, falls between two UTF-8
+// characters, never inside one. Returns the characters copied.
+size_t CopyTextCut(char* out, size_t capacity, const char* text, size_t length, size_t most, size_t head);
+
 // Appends text to the terminated string in `out` if the whole of it fits;
 // returns false and leaves `out` unchanged otherwise.
 bool AppendTextWhole(char* out, size_t capacity, const char* text);

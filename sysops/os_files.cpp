@@ -1,5 +1,6 @@
 // os_files.cpp -- wrappers of the file and directory calls
 #include "sysops/os.h"
+#include "sysops/optional_calls.h"
 
 Status OsGetFileAttributes(const char* path, DWORD* attributes) {
     DWORD found = GetFileAttributesA(path);
@@ -123,8 +124,7 @@ Status OsSetFileDeleteDisposition(HANDLE item, const char* operation, const char
     static bool looked;
     if (!looked) {
         looked = true;
-        HMODULE kernel = GetModuleHandleA("kernel32.dll");
-        if (kernel) call = (FileInformationCall)(void (*)())GetProcAddress(kernel, "SetFileInformationByHandle");
+        call = KernelCall<FileInformationCall>("SetFileInformationByHandle");
     }
     *missing = call ? 0 : 1;
     if (!call) return STATUS_SUCCESS;

@@ -4,6 +4,7 @@
 #include "sysops/run_lock.h"
 
 #include "product/product.h"
+#include "sysops/optional_calls.h"
 #include "sysops/os.h"
 #include "sysops/protection.h"
 
@@ -40,13 +41,11 @@ HANDLE lockNamespace;
 void LookUpCalls() {
     if (calls.looked) return;
     calls.looked = true;
-    HMODULE kernel = GetModuleHandleA("kernel32.dll");
-    if (!kernel) return;
-    calls.createBoundary = (BoundaryCall)(void (*)())GetProcAddress(kernel, "CreateBoundaryDescriptorA");
-    calls.addSid = (AddSidCall)(void (*)())GetProcAddress(kernel, "AddSIDToBoundaryDescriptor");
-    calls.deleteBoundary = (DeleteBoundaryCall)(void (*)())GetProcAddress(kernel, "DeleteBoundaryDescriptor");
-    calls.createNamespace = (CreateNamespaceCall)(void (*)())GetProcAddress(kernel, "CreatePrivateNamespaceA");
-    calls.openNamespace = (OpenNamespaceCall)(void (*)())GetProcAddress(kernel, "OpenPrivateNamespaceA");
+    calls.createBoundary = KernelCall<BoundaryCall>("CreateBoundaryDescriptorA");
+    calls.addSid = KernelCall<AddSidCall>("AddSIDToBoundaryDescriptor");
+    calls.deleteBoundary = KernelCall<DeleteBoundaryCall>("DeleteBoundaryDescriptor");
+    calls.createNamespace = KernelCall<CreateNamespaceCall>("CreatePrivateNamespaceA");
+    calls.openNamespace = KernelCall<OpenNamespaceCall>("OpenPrivateNamespaceA");
 }
 
 /* Makes the product's private namespace, or opens it when another run made

@@ -32,4 +32,14 @@ Status RecordErrorText(int32_t code, const char* format, ...);
 // The Status that refers to errorRecord.
 Status FailureStatus();
 
+// Runs `work` (a clean-up after a failure, or a probe whose own failures
+// mean nothing to the caller) and keeps the ErrorRecord as it was before:
+// the failure that led here is the one to report.
+template <typename Work>
+[[gnu::always_inline]] inline void KeepingErrorRecord(Work work) {
+    ErrorRecord kept = errorRecord;
+    work();
+    errorRecord = kept;
+}
+
 #endif

@@ -9,6 +9,7 @@
 #include "sysops/files.h"
 #include "sysops/format.h"
 #include "sysops/os_removal.h"
+#include "sysops/path_roots.h"
 #include "uninstall/log_lines.h"
 
 /* The canonical form of a directory, into a PATH_SIZE buffer: the full path
@@ -50,15 +51,13 @@ int ResolveInDirectory(const char* path, const char* directory, char* resolved) 
     DWORD length = 0;
     char* filePart = nullptr;
     if (OsGetFullPathName(path, sizeof full, full, &filePart, &length) != STATUS_SUCCESS) return 0;
-    char* last = strrchr(full, '\\');
-    if (!last) return 0;
-    const char* name = last + 1;
+    if (!strchr(full, '\\')) return 0;
+    const char* name = FileNamePart(full);
     if (name[0] == '\0' || strpbrk(name, ":*?\"<>|/")) return 0;
 
     char parent[PATH_SIZE];
-    size_t parentLength = (size_t)(name - full);
-    memcpy(parent, full, parentLength);
-    parent[parentLength] = '\0';
+    CopyText(parent, sizeof parent, full);
+    CutToDirectory(parent);
     char canonical[PATH_SIZE];
     if (CanonicalDirectory(parent, canonical) != STATUS_SUCCESS) return 0;
     if (!SameTextIgnoringAsciiCase(canonical, directory)) return 0;
@@ -69,38 +68,22 @@ int ResolveInDirectory(const char* path, const char* directory, char* resolved) 
     return 1;
 }
 
-/* The length of the root that a canonical path starts with, its separator
-   included: 3 for "C:\", the length of "\\server\share\" for a share; 0 for
-   any other form ("\\?\" and "\\.\" device paths among them), in which no
-   folder above a directory is ever removed. */
-size_t RootLength(const char* path) {
-    char drive = (char)(path[0] | 0x20);
-    if (drive >= 'a' && drive <= 'z' && path[1] == ':' && path[2] == '\\') return 3;
-    if (path[0] != '\\' || path[1] != '\\') return 0;
-    const char* server = path + 2;
-    const char* serverEnd = strchr(server, '\\');
-    if (!serverEnd || serverEnd == server) return 0;
-    if (serverEnd - server == 1 && (server[0] == '?' || server[0] == '.')) return 0;
-    const char* shareEnd = strchr(serverEnd + 1, '\\');
-    if (!shareEnd || shareEnd == serverEnd + 1) return 0;
-    return (size_t)(shareEnd - path) + 1;
-}
-
 /* How many levels the folder lies above the directory, both canonical as
    CanonicalDirectory gives them: 1 for its parent, 2 for the parent's parent.
    0 when the folder is not above the directory (the directory itself, a
    sibling, a name that only begins the same), and for the root of a drive or
-   share, which is never removed. */
+   share, which is never removed, or any folder of a directory in a device
+   form, which has no root that the uninstaller knows (FullRootLength). */
 int LevelsAbove(const char* folder, const char* directory) {
     size_t n = strlen(folder);
-    size_t root = RootLength(directory);
-    if (root == 0 || n <= root || n >= strlen(directory) || folder[n - 1] != '\\') return 0;
-    char head[PATH_SIZE];
-    memcpy(head, directory, n);
-    head[n] = '\0';
-    if (!SameTextIgnoringAsciiCase(head, folder)) return 0;
-    int levels = 0;
-    for (const char* p = directory + n; *p; p++)
-        if (*p == '\\') levels++;
-    return levels;
+    size_t root = FullRootLength(directory);
+    size_t end = InnermostFolder(directory, root);
+    for (int levels = 1; end != 0 && (end = NextFolderOutward(directory, end, root)) != 0; levels++) {
+        if (end + 1 != n) continue;
+        char head[PATH_SIZE];
+        memcpy(head, directory, end + 1);  // with the backslash after it, as the folder has one
+        head[end + 1] = '\0';
+        return SameTextIgnoringAsciiCase(head, folder) ? levels : 0;
+    }
+    return 0;
 }

@@ -5,11 +5,17 @@
 
 #include <stddef.h>
 
+#include "sysops/path_roots.h"
 #include "sysops/status.h"
 
 Status CanonicalDirectory(const char* path, char* canonical);
 int ResolveInDirectory(const char* path, const char* directory, char* resolved);
-size_t RootLength(const char* path);
 int LevelsAbove(const char* folder, const char* directory);
+
+// The root rule of the uninstaller's canonical directories, under the name
+// that the copy's removal still calls it by: FullRootLength.
+inline size_t RootLength(const char* path) {
+    return FullRootLength(path);
+}
 
 #endif

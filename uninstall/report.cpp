@@ -68,17 +68,27 @@ const SummaryRule* RuleOf(int32_t kind) {
 //--- the lines
 
 constexpr char KIND_BASE = '0';
-constexpr size_t ITEM_KEPT = 600;  // of an item, the characters kept in a line (a log line has up to 517)
+// Of an item, the bytes kept in a line: a whole log line's text (517
+// characters) in UTF-8, so that a cut item keeps its true name at its end.
+constexpr size_t ITEM_KEPT = 3 * 517;
 constexpr size_t NOTE_KEPT = 300;
 
 // Appends up to `limit` characters of text; control characters (a log line
 // may hold any) become blanks, so that the tab and the line feed between
 // the parts keep their meaning.
 void AppendCleaned(char* line, size_t capacity, size_t* used, const char* text, size_t limit) {
-    for (size_t n = 0; text[n] != '\0' && n < limit && *used + 1 < capacity; n++) {
+    size_t n = 0;
+    for (; text[n] != '\0' && n < limit && *used + 1 < capacity; n++) {
         unsigned char c = (unsigned char)text[n];
         line[(*used)++] = c < 0x20 ? ' ' : (char)c;
     }
+    // A text cut short ends before the character it was cut in, so that
+    // the message never holds half a UTF-8 sequence.
+    if (text[n] != '\0')
+        while (n > 0 && ((unsigned char)text[n] & 0xC0) == 0x80) {
+            n--;
+            (*used)--;
+        }
     line[*used] = '\0';
 }
 
@@ -156,33 +166,7 @@ void AddMessageLine(Message* message, const char* line) {
 // The item as named: whole, or its first ITEM_HEAD characters, "..." and its
 // end, ITEM_CHARACTERS in all.
 void ShortenItem(const char* item, size_t length, char* out, size_t capacity) {
-    char whole[ITEM_KEPT + 1];
-    size_t n = length < ITEM_KEPT ? length : ITEM_KEPT;
-    memcpy(whole, item, n);
-    whole[n] = '\0';
-    if (n <= ITEM_CHARACTERS) {
-        CopyText(out, capacity, whole);
-        return;
-    }
-    size_t tail = ITEM_CHARACTERS - ITEM_HEAD - 3;
-    char head[ITEM_HEAD + 1];
-    CopyText(head, sizeof head, whole);
-    FormatText(out, capacity, "%s...%s", head, whole + n - tail);
-}
-
-// The note cut at its end to `most` characters, "..." included.
-void ShortenNote(const char* note, size_t length, size_t most, char* out, size_t capacity) {
-    char whole[NOTE_KEPT + 1];
-    size_t n = length < NOTE_KEPT ? length : NOTE_KEPT;
-    memcpy(whole, note, n);
-    whole[n] = '\0';
-    if (n <= most) {
-        CopyText(out, capacity, whole);
-        return;
-    }
-    char head[NOTE_CHARACTERS + 1];
-    CopyText(head, most - 3 + 1 < sizeof head ? most - 3 + 1 : sizeof head, whole);
-    FormatText(out, capacity, "%s...", head);
+    CopyTextCut(out, capacity, item, length, ITEM_CHARACTERS, ITEM_HEAD);
 }
 
 // The named line of a stored line in at most `rows` rows: the item
@@ -194,7 +178,7 @@ bool NamedLine(const SummaryRule& rule, const StoredLine& line, int32_t rows, ch
     size_t most = NOTE_CHARACTERS;
     for (;;) {
         char note[NOTE_CHARACTERS + 1];
-        ShortenNote(line.note, line.noteLength, most, note, sizeof note);
+        CopyTextCut(note, sizeof note, line.note, line.noteLength, most, most);  // cut at its end
         FormatText(text, capacity, rule.line, item, note);
         size_t length = strlen(text);
         if (RowsOf(text) <= rows) return true;

@@ -9,6 +9,7 @@
 #include "sysops/files.h"
 #include "sysops/format.h"
 #include "sysops/os_removal.h"
+#include "sysops/path_roots.h"
 #include "uninstall/confine.h"
 
 /* A removal at the next start of Windows is carried out by path, before
@@ -80,7 +81,7 @@ int OthersCanChangePath(const char* directory) {
     } descriptor;
     char folder[PATH_SIZE];
     CopyText(folder, sizeof folder, directory);
-    size_t root = RootLength(folder);
+    size_t root = FullRootLength(folder);
     if (root == 0) return 1;
     for (;;) {
         size_t n = strlen(folder);

@@ -12,6 +12,7 @@
 #include "sysops/listing.h"
 #include "sysops/os.h"
 #include "sysops/os_removal.h"
+#include "sysops/path_roots.h"
 #include "sysops/registry.h"
 #include "sysops/registry_removal.h"
 #include "sysops/shown_text.h"
@@ -31,10 +32,9 @@ Status LocateOwnProgram(UninstallState* state) {
     DWORD length = 0;
     Status s = OsGetModuleFileName(nullptr, module, sizeof module, &length);
     if (s != STATUS_SUCCESS) return s;
-    char* name = (char*)FileNamePart(module);
     char ownName[PATH_SIZE];
-    CopyText(ownName, sizeof ownName, name);
-    *name = '\0';
+    CopyText(ownName, sizeof ownName, FileNamePart(module));
+    CutToDirectory(module);
     s = CanonicalDirectory(module, state->directory);
     if (s != STATUS_SUCCESS) return s;
     CopyText(state->program, sizeof state->program, state->directory);
@@ -70,24 +70,11 @@ static void NoteDeletedWhileHeld(const char* path, const BY_HANDLE_FILE_INFORMAT
     file->writtenHigh = info->ftLastWriteTime.dwHighDateTime;
 }
 
-/* Whether the entry `name` of `folder` is a file that this run deleted while
-   another program held it open: one of the report's pending files by name,
-   and the same file. Under Wine it still opens, and its volume and file
-   index say whether it is the one deleted; Windows lets nobody open a file
-   whose deletion is pending, and there its size and last write time in the
-   folder's listing must be those it had. A file made under that name since
-   (its deletion done, the program closed) is not this run's. */
-int IsDeletedWhileHeld(const char* folder, const char* name) {
-    const PendingFile* file = nullptr;
-    for (int32_t i = 0; i < uninstallReport.pendingCount && i < PENDING_FILES_MAX; i++)
-        if (SameTextIgnoringAsciiCase(uninstallReport.pending[i].name, name)) file = &uninstallReport.pending[i];
-    if (!file) return 0;
+// Whether the entry is that file, by what the system says of it now.
+static bool IsThatFile(const char* folder, const char* name, const PendingFile* file) {
     char path[PATH_SIZE];
     CopyText(path, sizeof path, folder);
-    size_t n = strlen(path);
-    if ((n == 0 || path[n - 1] != '\\') && !AppendTextWhole(path, sizeof path, "\\")) return 0;
-    if (!AppendTextWhole(path, sizeof path, name)) return 0;
-    ErrorRecord kept = errorRecord;
+    if (JoinPath(path, name) != STATUS_SUCCESS) return false;
     bool same = false;
     HANDLE item = nullptr;
     if (OsCreateFile(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -107,7 +94,23 @@ int IsDeletedWhileHeld(const char* folder, const char* name) {
             OsFindClose(search);
         }
     }
-    errorRecord = kept;
+    return same;
+}
+
+/* Whether the entry `name` of `folder` is a file that this run deleted while
+   another program held it open: one of the report's pending files by name,
+   and the same file. Under Wine it still opens, and its volume and file
+   index say whether it is the one deleted; Windows lets nobody open a file
+   whose deletion is pending, and there its size and last write time in the
+   folder's listing must be those it had. A file made under that name since
+   (its deletion done, the program closed) is not this run's. */
+int IsDeletedWhileHeld(const char* folder, const char* name) {
+    const PendingFile* file = nullptr;
+    for (int32_t i = 0; i < uninstallReport.pendingCount && i < PENDING_FILES_MAX; i++)
+        if (SameTextIgnoringAsciiCase(uninstallReport.pending[i].name, name)) file = &uninstallReport.pending[i];
+    if (!file) return 0;
+    bool same = false;
+    KeepingErrorRecord([&] { same = IsThatFile(folder, name, file); });
     return same;
 }
 
@@ -339,21 +342,26 @@ int CountFoldersToRemove(const UninstallState* state) {
     // Held until this process ends, so that none can be renamed or swapped
     // before the copy opens and checks them again.
     static CheckedDirectory held[FOLDER_LEVELS_MAX];
+    const char* directory = state->directory;
+    size_t root = FullRootLength(directory);
+    size_t inner = InnermostFolder(directory, root);
+    size_t end = inner != 0 ? NextFolderOutward(directory, inner, root) : 0;
     int count = 0;
-    char folder[PATH_SIZE];
-    char inner[PATH_SIZE];
-    size_t root = RootLength(state->directory);
-    FolderAbove(state->directory, 0, inner);
-    for (int levels = 1; levels <= FOLDER_LEVELS_MAX && (state->foldersAbove & (1u << (levels - 1))); levels++) {
-        if (!FolderAbove(state->directory, levels, folder) || root == 0 || strlen(folder) + 1 <= root) break;
+    for (int levels = 1; levels <= FOLDER_LEVELS_MAX && end != 0 && (state->foldersAbove & (1u << (levels - 1)));
+         levels++) {
+        char folder[PATH_SIZE];
+        char innerName[PATH_SIZE];
+        CopyText(folder, end + 1, directory);
+        CopyText(innerName, inner - end, directory + end + 1);
         if (HoldDirectory(folder, &held[levels - 1]) != STATUS_SUCCESS) {
             if (ClassOfError(errorRecord.code) == CODE_LINK)
                 ReportKept(folder, "it is a link to another place, or lies behind one");
             break;
         }
-        if (!HoldsOnly(folder, FileNamePart(inner))) break;
+        if (!HoldsOnly(folder, innerName)) break;
         count++;
-        CopyText(inner, sizeof inner, folder);
+        inner = end;
+        end = NextFolderOutward(directory, end, root);
     }
     return count;
 }

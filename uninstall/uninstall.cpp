@@ -12,6 +12,7 @@
 #include "sysops/error_class.h"
 #include "sysops/format.h"
 #include "sysops/os_removal.h"
+#include "sysops/path_roots.h"
 #include "sysops/run_lock.h"
 #include "sysops/shown_text.h"
 #include "uninstall/confine.h"
@@ -148,7 +149,7 @@ static bool FinishRemoval(UninstallState* state, const char* log) {
                        count == 1 ? "" : "s", other);
             ReportKept(directory, why);
         } else {
-            size_t root = RootLength(state->directory);
+            size_t root = FullRootLength(state->directory);
             levels = root != 0 && n > root ? 1 : 0;  // never a drive's or a share's root
         }
     }

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 // A path of the build machine as the program sees it under Wine (Z: maps the
 // root): /work/x/y becomes Z:\work\x\y. Other paths come back unchanged.
@@ -20,6 +21,10 @@ inline std::string WindowsPathOf(const std::string& hostPath) {
 
 inline bool FileExists(const std::string& path) {  // file or directory
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+inline bool FileExists(const std::wstring& path) {
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 inline bool ReadWholeFile(const std::string& path, std::string* bytes) {
@@ -52,6 +57,35 @@ inline bool LastWriteTime(const std::string& path, FILETIME* time) {
     return true;
 }
 
+// What ListTree names of a tree.
+enum TreeListing {
+    TREE_FOLDERS_AND_FILES,        // every folder and file
+    TREE_FILES_AND_EMPTY_FOLDERS,  // the files, and each folder that holds nothing, with a trailing backslash
+};
+
+// Appends the entries below the folder to `names`, each as its path below
+// it after `prefix` ("sub\\file"), a folder before what it holds, in the
+// order the system lists them.
+inline void ListTree(const std::string& folder, const std::string& prefix, TreeListing listing,
+                     std::vector<std::string>* names) {
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        std::string name = found.cFileName;
+        if (name == "." || name == "..") continue;
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            names->push_back(prefix + name);
+            continue;
+        }
+        size_t before = names->size();
+        if (listing == TREE_FOLDERS_AND_FILES) names->push_back(prefix + name);
+        ListTree(folder + "\\" + name, prefix + name + "\\", listing, names);
+        if (listing == TREE_FILES_AND_EMPTY_FOLDERS && names->size() == before) names->push_back(prefix + name + "\\");
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+}
+
 // Wide calls in the \\?\ form, so that trees deeper than 259 characters go
 // too; read-only and hidden entries are made normal first.
 inline void RemoveTreeWide(const std::wstring& path) {
@@ -77,11 +111,9 @@ inline void RemoveTreeWide(const std::wstring& path) {
 
 // Removes the file, or the directory with everything in it; what cannot be
 // removed stays. True when nothing is left at the path.
-inline bool RemoveTree(const std::string& path) {
-    wchar_t given[MAX_PATH];
+inline bool RemoveTree(const std::wstring& given) {
     wchar_t full[MAX_PATH];
-    if (!MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, given, MAX_PATH)) return false;
-    DWORD length = GetFullPathNameW(given, MAX_PATH, full, nullptr);
+    DWORD length = GetFullPathNameW(given.c_str(), MAX_PATH, full, nullptr);
     if (length == 0 || length >= MAX_PATH) return false;
     std::wstring wide = full;
     if (wide.compare(0, 4, L"\\\\?\\") == 0) {
@@ -93,6 +125,13 @@ inline bool RemoveTree(const std::string& path) {
     }
     RemoveTreeWide(wide);
     return GetFileAttributesW(wide.c_str()) == INVALID_FILE_ATTRIBUTES;
+}
+
+// The same for a path in the code page.
+inline bool RemoveTree(const std::string& path) {
+    wchar_t given[MAX_PATH];
+    if (!MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, given, MAX_PATH)) return false;
+    return RemoveTree(std::wstring(given));
 }
 
 #endif

@@ -26,6 +26,24 @@ inline bool ReadRegistryText(HKEY root, const std::string& key, const std::strin
     return true;
 }
 
+// A REG_SZ value as the W call reads it, in UTF-16; the key and the value's
+// name are ASCII.
+inline bool ReadRegistryText(HKEY root, const std::string& key, const std::string& valueName, std::wstring* text) {
+    HKEY opened;
+    if (RegOpenKeyExA(root, key.c_str(), 0, KEY_QUERY_VALUE, &opened) != ERROR_SUCCESS) return false;
+    std::wstring name(valueName.begin(), valueName.end());
+    wchar_t value[2048];
+    DWORD type = 0;
+    DWORD size = sizeof value - sizeof value[0];
+    LONG result = RegQueryValueExW(opened, name.empty() ? nullptr : name.c_str(), nullptr, &type,
+                                   reinterpret_cast<BYTE*>(value), &size);
+    RegCloseKey(opened);
+    if (result != ERROR_SUCCESS || type != REG_SZ) return false;
+    value[size / sizeof value[0]] = L'\0';
+    *text = value;  // the stored terminator, if any, ends the text
+    return true;
+}
+
 // A REG_DWORD value (four bytes).
 inline bool ReadRegistryNumber(HKEY root, const std::string& key, const std::string& valueName, uint32_t* number) {
     HKEY opened;

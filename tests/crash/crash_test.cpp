@@ -298,32 +298,13 @@ std::string EntryProblem() {
     return "";
 }
 
-// The files below a folder, as paths relative to it.
-void ListTree(const std::string& folder, const std::string& prefix, std::vector<std::string>* names) {
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return;
-    do {
-        std::string name = found.cFileName;
-        if (name == "." || name == "..") continue;
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            size_t before = names->size();
-            ListTree(folder + "\\" + name, prefix + name + "\\", names);
-            if (names->size() == before) names->push_back(prefix + name + "\\");
-        } else {
-            names->push_back(prefix + name);
-        }
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
-}
-
 // What is left of the installation, "" for nothing.
 std::string Leftovers() {
     std::string left;
     auto add = [&](const std::string& what) { left += (left.empty() ? "" : ", ") + what; };
     if (FileExists(MAKER_FOLDER)) {
         std::vector<std::string> names;
-        ListTree(MAKER_FOLDER, "", &names);
+        ListTree(MAKER_FOLDER, "", TREE_FILES_AND_EMPTY_FOLDERS, &names);
         std::string list;
         for (size_t i = 0; i < names.size() && i < 6; i++) list += (i ? " " : "") + names[i];
         if (names.size() > 6) list += " ...";
@@ -385,7 +366,7 @@ std::string UnscheduledCopies(bool justMade) {
         if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
         std::string folder = temp + found.cFileName;
         std::vector<std::string> names;
-        ListTree(folder, "", &names);
+        ListTree(folder, "", TREE_FILES_AND_EMPTY_FOLDERS, &names);
         for (const std::string& name : names)
             if (!asked(folder + "\\" + name)) left += (left.empty() ? "" : ", ") + folder + "\\" + name;
         if (!asked(folder) && !(justMade && names.empty())) left += (left.empty() ? "" : ", ") + folder;
@@ -709,7 +690,7 @@ TEST_F(Crash, Uninstall) {
         // only once nothing else of the installation is left.
         if (FileExists(UNINSTALLER) && !FileExists(LOG)) {
             std::vector<std::string> names;
-            ListTree(MAKER_FOLDER, "", &names);
+            ListTree(MAKER_FOLDER, "", TREE_FILES_AND_EMPTY_FOLDERS, &names);
             bool more = names.size() > 1 || RegistryKeyExists(HKEY_LOCAL_MACHINE, UNINSTALL_SUBKEY) ||
                         RegistryKeyExists(HKEY_LOCAL_MACHINE, MAKER_SUBKEY);
             if (more) c->Add("Uninstall.exe without install.log while more is left");

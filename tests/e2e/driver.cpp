@@ -20,6 +20,13 @@ static bool SendWithTimeout(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     return sent != 0;
 }
 
+static bool SendWideWithTimeout(HWND window, UINT message, WPARAM wParam, LPARAM lParam, DWORD_PTR* result) {
+    DWORD_PTR answer = 0;
+    LRESULT sent = SendMessageTimeoutW(window, message, wParam, lParam, SMTO_ABORTIFHUNG, SEND_MS, &answer);
+    if (result) *result = answer;
+    return sent != 0;
+}
+
 //--- processes
 
 bool StartProcess(const std::string& commandLine, Process* process) {
@@ -31,6 +38,23 @@ bool StartProcess(const std::string& commandLine, Process* process) {
     std::vector<char> line(commandLine.begin(), commandLine.end());
     line.push_back('\0');
     if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+        return false;
+    }
+    CloseHandle(info.hThread);
+    process->handle = info.hProcess;
+    process->id = info.dwProcessId;
+    return true;
+}
+
+bool StartProcess(const std::wstring& commandLine, Process* process) {
+    STARTUPINFOW startup;
+    memset(&startup, 0, sizeof startup);
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info;
+    memset(&info, 0, sizeof info);
+    std::vector<wchar_t> line(commandLine.begin(), commandLine.end());
+    line.push_back(L'\0');
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
         return false;
     }
     CloseHandle(info.hThread);
@@ -183,6 +207,32 @@ bool SetControlText(HWND dialog, int id, const std::string& text) {
            result;
 }
 
+std::wstring ReadTextWide(HWND window) {
+    DWORD_PTR length = 0;
+    if (!window || !SendWideWithTimeout(window, WM_GETTEXTLENGTH, 0, 0, &length)) return L"";
+    std::vector<wchar_t> buffer(length + 1, L'\0');
+    DWORD_PTR copied = 0;
+    if (!SendWideWithTimeout(window, WM_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(buffer.data()), &copied)) {
+        return L"";
+    }
+    return std::wstring(buffer.data(), copied < length ? copied : length);
+}
+
+std::wstring ReadControlTextWide(HWND dialog, int id) {
+    return ReadTextWide(GetDlgItem(dialog, id));
+}
+
+bool SetControlText(HWND dialog, int id, const std::wstring& text) {
+    HWND control = GetDlgItem(dialog, id);
+    DWORD_PTR result = 0;
+    return control &&
+           SendWideWithTimeout(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), &result) && result;
+}
+
+bool WaitForControlText(HWND dialog, int id, const std::wstring& text, DWORD timeoutMs) {
+    return WaitUntil([&] { return ReadControlTextWide(dialog, id) == text; }, timeoutMs);
+}
+
 // Posted like keystrokes, one character each; the edit control inserts them
 // at its caret, so a caller that wants the field replaced clears it first.
 bool TypeText(HWND dialog, int id, const std::string& text) {
@@ -278,6 +328,16 @@ std::string MessageBoxText(HWND box) {
     return "";
 }
 
+std::wstring MessageBoxTextWide(HWND box) {
+    for (HWND child = FindWindowExA(box, nullptr, "Static", nullptr); child;
+         child = FindWindowExA(box, child, "Static", nullptr)) {
+        if ((GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) continue;
+        std::wstring text = ReadTextWide(child);
+        if (!text.empty()) return text;
+    }
+    return L"";
+}
+
 bool AnswerMessageBox(HWND box, int buttonId) {
     return ClickButton(box, buttonId) && WaitForGone(box);
 }
@@ -287,9 +347,11 @@ bool AnswerMessageBox(HWND box, int buttonId) {
 // Wine 8 hands the reply of a cross-process LB_GETTEXT or CB_GETLBTEXT sent
 // with SendMessageTimeoutA back in UTF-16, unconverted and twice as long as
 // the ANSI buffer the length asked for. The items are therefore read with the
-// wide call, into a buffer with room to spare, and converted here.
-static std::vector<std::string> ReadItems(HWND control, UINT getCount, UINT getLength, UINT getText, LRESULT error) {
-    std::vector<std::string> items;
+// wide call, into a buffer with room to spare; ReadItems converts them to
+// the code page.
+static std::vector<std::wstring> ReadItemsWide(HWND control, UINT getCount, UINT getLength, UINT getText,
+                                               LRESULT error) {
+    std::vector<std::wstring> items;
     DWORD_PTR count = 0;
     if (!control || !SendWithTimeout(control, getCount, 0, 0, &count)) return items;
     for (int i = 0; i < static_cast<int>(count); ++i) {
@@ -297,13 +359,18 @@ static std::vector<std::string> ReadItems(HWND control, UINT getCount, UINT getL
         if (!SendWithTimeout(control, getLength, i, 0, &length) || static_cast<LRESULT>(length) == error) break;
         std::vector<wchar_t> wide(length + 256, L'\0');
         DWORD_PTR copied = 0;
-        if (!SendMessageTimeoutW(control, getText, i, reinterpret_cast<LPARAM>(wide.data()), SMTO_ABORTIFHUNG,
-                                 SEND_MS, &copied)) {
-            break;
-        }
+        if (!SendWideWithTimeout(control, getText, i, reinterpret_cast<LPARAM>(wide.data()), &copied)) break;
         wide.back() = L'\0';
+        items.emplace_back(wide.data());
+    }
+    return items;
+}
+
+static std::vector<std::string> ReadItems(HWND control, UINT getCount, UINT getLength, UINT getText, LRESULT error) {
+    std::vector<std::string> items;
+    for (const std::wstring& wide : ReadItemsWide(control, getCount, getLength, getText, error)) {
         char text[1024];
-        int made = WideCharToMultiByte(CP_ACP, 0, wide.data(), -1, text, sizeof text, nullptr, nullptr);
+        int made = WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, text, sizeof text, nullptr, nullptr);
         items.emplace_back(made > 0 ? text : "");
     }
     return items;
@@ -311,6 +378,10 @@ static std::vector<std::string> ReadItems(HWND control, UINT getCount, UINT getL
 
 std::vector<std::string> ReadListItems(HWND list) {
     return ReadItems(list, LB_GETCOUNT, LB_GETTEXTLEN, LB_GETTEXT, LB_ERR);
+}
+
+std::vector<std::wstring> ReadListItemsWide(HWND list) {
+    return ReadItemsWide(list, LB_GETCOUNT, LB_GETTEXTLEN, LB_GETTEXT, LB_ERR);
 }
 
 static std::vector<uint32_t> ReadItemData(HWND control, UINT getCount, UINT getData) {
@@ -369,6 +440,10 @@ bool DoubleClickListItem(HWND list, int index) {
 
 std::vector<std::string> ReadComboItems(HWND combo) {
     return ReadItems(combo, CB_GETCOUNT, CB_GETLBTEXTLEN, CB_GETLBTEXT, CB_ERR);
+}
+
+std::vector<std::wstring> ReadComboItemsWide(HWND combo) {
+    return ReadItemsWide(combo, CB_GETCOUNT, CB_GETLBTEXTLEN, CB_GETLBTEXT, CB_ERR);
 }
 
 int ComboSelection(HWND combo) {

@@ -38,6 +38,8 @@ struct Process {
 
 // CreateProcessA(commandLine); false when it cannot be started.
 bool StartProcess(const std::string& commandLine, Process* process);
+// CreateProcessW: a command line that names what the code page cannot.
+bool StartProcess(const std::wstring& commandLine, Process* process);
 // True with *exitCode when the process ended within timeoutMs.
 bool WaitForExit(const Process& process, DWORD timeoutMs, DWORD* exitCode);
 // Ends the process if it still runs (exit code 99) and closes the handle.
@@ -80,6 +82,13 @@ bool TypeText(HWND dialog, int id, const std::string& text);        // posted WM
 bool ClickButton(HWND dialog, int id);
 // Waits until the control's text equals text; false on timeout.
 bool WaitForControlText(HWND dialog, int id, const std::string& text, DWORD timeoutMs = WAIT_MS);
+// The same in UTF-16, sent with the W messages (SendMessageTimeoutW): names
+// outside the code page reach a Unicode window as they are, and an ANSI
+// window shows what it made of them.
+std::wstring ReadTextWide(HWND window);
+std::wstring ReadControlTextWide(HWND dialog, int id);
+bool SetControlText(HWND dialog, int id, const std::wstring& text);
+bool WaitForControlText(HWND dialog, int id, const std::wstring& text, DWORD timeoutMs = WAIT_MS);
 
 //--- the keyboard
 // Makes the top-level window of `window` the foreground window, then presses
@@ -101,11 +110,13 @@ DWORD WindowProcessId(HWND window);
 // program may show its last message from another process it started.
 HWND FindMessageBoxByCaption(const char* caption);
 std::string MessageBoxText(HWND box);  // the message, without the caption
+std::wstring MessageBoxTextWide(HWND box);
 // Presses IDYES, IDNO, IDOK ... in the box and waits until the box is gone.
 bool AnswerMessageBox(HWND box, int buttonId);
 
 //--- list and combo boxes (LBS_HASSTRINGS / CBS_HASSTRINGS)
 std::vector<std::string> ReadListItems(HWND list);
+std::vector<std::wstring> ReadListItemsWide(HWND list);
 std::vector<uint32_t> ReadListItemData(HWND list);  // LB_GETITEMDATA of each item
 int ListSelection(HWND list);  // LB_GETCURSEL, -1 for none
 // LB_GETITEMRECT (an item out of view is scrolled to, LB_SETTOPINDEX), then
@@ -114,6 +125,7 @@ int ListSelection(HWND list);  // LB_GETCURSEL, -1 for none
 // (LBN_SELCHANGE, LBN_DBLCLK).
 bool DoubleClickListItem(HWND list, int index);
 std::vector<std::string> ReadComboItems(HWND combo);
+std::vector<std::wstring> ReadComboItemsWide(HWND combo);
 std::vector<uint32_t> ReadComboItemData(HWND combo);  // CB_GETITEMDATA of each item
 int ComboSelection(HWND combo);
 // CB_SETCURSEL, then the notification a person's choice sends the owner

@@ -495,23 +495,9 @@ TEST_F(SetupTest, PathsThatAreNotFullAreRefusedBeforeAnythingIsWritten) {
 
 // Every folder and file below the folder, as paths relative to it, in the
 // order the listing gives them, each folder before what it holds.
-void ListTree(const std::string& folder, const std::string& relative, std::vector<std::string>* entries) {
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return;
-    do {
-        std::string name = found.cFileName;
-        if (name == "." || name == "..") continue;
-        entries->push_back(relative + name);
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            ListTree(folder + "\\" + name, relative + name + "\\", entries);
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
-}
-
 std::vector<std::string> TreeBelow(const std::string& folder) {
     std::vector<std::string> entries;
-    ListTree(folder, "", &entries);
+    ListTree(folder, "", TREE_FOLDERS_AND_FILES, &entries);
     std::sort(entries.begin(), entries.end());
     return entries;
 }

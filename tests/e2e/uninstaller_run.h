@@ -14,13 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/utf8.h"
 #include "tests/e2e/driver.h"
 
 namespace e2e {
 
 struct UninstallRun {
     bool started = false;
-    std::string question;
+    std::string question;  // in UTF-8 from the wide RunUninstaller
     std::string message;  // the final message; empty after No
     int messageHeight = 0;  // of the box that showed it, in pixels
     DWORD exitCode = 99;  // of the process that showed the final message (or of the uninstaller)
@@ -43,28 +44,24 @@ inline DWORD WaitForExitOfOpened(HANDLE opened) {
     return code;
 }
 
-// Starts the command line, calls atQuestion (when given) while the question
-// is shown, answers it, and with Yes goes through the files-in-use boxes to
-// the final message (each box waited for up to boxWaitMs), reads and closes
-// it, and waits for the exit codes.
-inline UninstallRun RunUninstaller(const std::string& commandLine, int answer,
-                                   const InUseHandler& onInUse = nullptr,
-                                   const std::function<void()>& atQuestion = nullptr, DWORD boxWaitMs = WAIT_MS) {
-    UninstallRun run;
-    Process process;
-    run.started = StartProcess(commandLine, &process);
-    if (!run.started) return run;
-    HWND box = WaitForMessageBox(process.id);
+// Follows a started uninstaller: calls atQuestion (when given) while the
+// question is shown, answers it, and with Yes goes through the files-in-use
+// boxes to the final message (each box waited for up to boxWaitMs), reads
+// and closes it, and waits for the exit codes. textOf reads a box's message.
+inline void FollowUninstaller(Process* process, int answer, const InUseHandler& onInUse,
+                              const std::function<void()>& atQuestion, DWORD boxWaitMs,
+                              std::string (*textOf)(HWND box), UninstallRun* run) {
+    HWND box = WaitForMessageBox(process->id);
     HANDLE shower = nullptr;
     if (box) {
-        run.question = MessageBoxText(box);
+        run->question = textOf(box);
         if (atQuestion) atQuestion();
         AnswerMessageBox(box, answer);
         if (answer == IDYES) {
             box = WaitForMessageBoxTitled("Uninstall", boxWaitMs);
-            while (box && MessageBoxText(box).find("then click Retry") != std::string::npos) {
-                std::string text = MessageBoxText(box);
-                run.inUse.push_back(text);
+            while (box && textOf(box).find("then click Retry") != std::string::npos) {
+                std::string text = textOf(box);
+                run->inUse.push_back(text);
                 if (!onInUse) {
                     ADD_FAILURE() << "unexpected: " << text;
                     AnswerMessageBox(box, IDCANCEL);
@@ -75,18 +72,41 @@ inline UninstallRun RunUninstaller(const std::string& commandLine, int answer,
             }
             if (box) {
                 DWORD id = WindowProcessId(box);
-                run.byCopy = id != process.id;
-                if (run.byCopy) shower = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, id);
-                run.message = MessageBoxText(box);
+                run->byCopy = id != process->id;
+                if (run->byCopy) shower = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, id);
+                run->message = textOf(box);
                 RECT frame;
-                if (GetWindowRect(box, &frame)) run.messageHeight = frame.bottom - frame.top;
+                if (GetWindowRect(box, &frame)) run->messageHeight = frame.bottom - frame.top;
                 AnswerMessageBox(box, IDOK);
             }
         }
     }
-    if (!WaitForExit(process, WAIT_MS, &run.uninstallerExitCode)) run.uninstallerExitCode = 99;
-    run.exitCode = run.byCopy ? WaitForExitOfOpened(shower) : run.uninstallerExitCode;
-    EndProcess(&process);
+    if (!WaitForExit(*process, WAIT_MS, &run->uninstallerExitCode)) run->uninstallerExitCode = 99;
+    run->exitCode = run->byCopy ? WaitForExitOfOpened(shower) : run->uninstallerExitCode;
+    EndProcess(process);
+}
+
+// Starts the command line and follows the run (FollowUninstaller).
+inline UninstallRun RunUninstaller(const std::string& commandLine, int answer,
+                                   const InUseHandler& onInUse = nullptr,
+                                   const std::function<void()>& atQuestion = nullptr, DWORD boxWaitMs = WAIT_MS) {
+    UninstallRun run;
+    Process process;
+    run.started = StartProcess(commandLine, &process);
+    if (run.started) FollowUninstaller(&process, answer, onInUse, atQuestion, boxWaitMs, MessageBoxText, &run);
+    return run;
+}
+
+// The same for a command line that names what the code page cannot
+// (CreateProcessW); the texts are read with the W messages, in UTF-8.
+inline UninstallRun RunUninstaller(const std::wstring& commandLine, int answer,
+                                   const InUseHandler& onInUse = nullptr,
+                                   const std::function<void()>& atQuestion = nullptr, DWORD boxWaitMs = WAIT_MS) {
+    UninstallRun run;
+    Process process;
+    run.started = StartProcess(commandLine, &process);
+    auto textOf = [](HWND box) { return Utf8Of(MessageBoxTextWide(box)); };
+    if (run.started) FollowUninstaller(&process, answer, onInUse, atQuestion, boxWaitMs, textOf, &run);
     return run;
 }
 

@@ -123,4 +123,18 @@ TEST_F(Rollback, ARunLeftForAnotherDirectoryIsUndoneUnlessItReachedItsEnd) {
     EXPECT_TRUE(RegistryValueExists(HKEY_LOCAL_MACHINE, UNINSTALL_SUBKEY, "DisplayName"));
 }
 
+// An install path may end with a backslash (the check takes it, and the
+// folders are made without it): the rollback of such a run still finds the
+// folders the journal names and removes them.
+TEST_F(Rollback, APathWithAClosingBackslashLosesItsFoldersToo) {
+    ASSERT_NO_FATAL_FAILURE(Begin(FIRST + "\\"));
+    EXPECT_NE(Journal().find("newdir:" + FIRST + "\r\nnewdir:" + ROOT + "\r\n"), std::string::npos) << Journal();
+    ASSERT_TRUE(CreateDirectoryA(ROOT.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA(FIRST.c_str(), nullptr));
+    Write(FIRST + "\\install.log");
+    EXPECT_EQ(RollBackUnfinishedRun(), STATUS_SUCCESS);
+    EXPECT_FALSE(FileExists(ROOT)) << "the folders the run made";
+    EXPECT_EQ(Journal(), "<none>");
+}
+
 }  // namespace

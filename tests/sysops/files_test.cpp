@@ -441,7 +441,7 @@ TEST_F(FilesTest, CreateDirectoryChainCreatesWhatIsMissing) {
         SCOPED_TRACE(row.what);
         char path[PATH_SIZE];
         strcpy(path, row.path.c_str());
-        EXPECT_EQ(STATUS_SUCCESS, CreateDirectoryChain(path, row.whole));
+        EXPECT_EQ(STATUS_SUCCESS, CreateDirectoryChain(path, row.whole, nullptr));
         EXPECT_EQ(row.path, path);
         for (const std::string& d : row.directories) EXPECT_TRUE(IsDirectory(d)) << d;
         for (const std::string& a : row.absent) EXPECT_FALSE(Exists(a)) << a;
@@ -475,7 +475,7 @@ TEST_F(FilesTest, CreateDirectoryChainReportsTheFirstFailingCreation) {
         SCOPED_TRACE(row.what);
         char path[PATH_SIZE];
         strcpy(path, row.path.c_str());
-        EXPECT_EQ(FailureStatus(), CreateDirectoryChain(path, 1));
+        EXPECT_EQ(FailureStatus(), CreateDirectoryChain(path, 1, nullptr));
         EXPECT_EQ(row.path, path);
         EXPECT_NE(row.codes.end(), std::find(row.codes.begin(), row.codes.end(), errorRecord.code))
             << errorRecord.code;
@@ -493,6 +493,62 @@ std::vector<std::string> RecordLines() {
     return lines;
 }
 
+// What the chain reports it made, and what a walk over a path visits, in
+// order; a step can fail the walk.
+std::vector<std::string> reported;
+
+Status Report(const char* directory) {
+    reported.push_back(directory);
+    return reported.size() > 5 ? RecordErrorText(ERROR_CANCELLED, "enough") : STATUS_SUCCESS;
+}
+
+// The chain reports exactly the directories it made, outermost first, each
+// before the next is made; the walk visits every directory of the path.
+TEST_F(FilesTest, CreateDirectoryChainReportsWhatItMade) {
+    struct Row {
+        const char* what;
+        std::string path;
+        std::vector<std::string> made;     // outermost first
+        std::vector<std::string> visited;  // by ForEachDirectoryOf
+    };
+    const Row rows[] = {
+        {"two made below one that was there", dir + "\\m\\n", {dir + "\\m", dir + "\\m\\n"}, {}},
+        {"the same path again, all there now", dir + "\\m\\n", {}, {}},
+        {"one more below a made one, a trailing separator", dir + "\\m\\o\\", {dir + "\\m\\o"}, {}},
+        {"a path that was there before", dir, {}, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        reported.clear();
+        ASSERT_EQ(STATUS_SUCCESS, CreateDirectoryChain(row.path.c_str(), 1, Report));
+        EXPECT_EQ(reported, row.made);
+    }
+    // A failing report ends the chain: what was made so far stays, the rest
+    // is not made.
+    reported.assign(5, "");
+    EXPECT_EQ(FailureStatus(), CreateDirectoryChain((dir + "\\p\\q").c_str(), 1, Report));
+    EXPECT_EQ(ERROR_CANCELLED, errorRecord.code);
+    EXPECT_TRUE(IsDirectory(dir + "\\p"));
+    EXPECT_FALSE(Exists(dir + "\\p\\q"));
+
+    reported.clear();
+    const std::string walked = "C:\\a\\\\b/c\\";
+    ASSERT_EQ(STATUS_SUCCESS, ForEachDirectoryOf(walked.c_str(), Report));
+    EXPECT_EQ(reported, (std::vector<std::string>{"C:", "C:\\a", "C:\\a\\\\b", "C:\\a\\\\b/c"}));
+    reported.assign(5, "");
+    EXPECT_EQ(FailureStatus(), ForEachDirectoryOf(walked.c_str(), Report));
+    EXPECT_EQ(reported.size(), 6u);
+}
+
+// The steps through which setup notes and records the chain's directories.
+Status NoteNewDirectory(const char* directory) {
+    return NoteCreated("newdir:%s", directory);
+}
+
+Status RecordNewDirectory(const char* directory) {
+    return AppendIfCreated("newdir:%s", directory);
+}
+
 // Only directories that the chain made are named, and they stay named in
 // later records (a Retry, another path after Back) that find them existing;
 // one that was there before is never named.
@@ -505,17 +561,17 @@ TEST_F(FilesTest, RecordCreatedDirectoriesNamesWhatThisProcessMade) {
         std::vector<std::string> lines;  // newest first
     };
     const Row rows[] = {
-        {"two made below one that was there", dir + "\\m\\n", {"newdir:" + dir + "\\m\\n", "newdir:" + dir + "\\m"}},
-        {"the same path again, all there now", dir + "\\m\\n", {"newdir:" + dir + "\\m\\n", "newdir:" + dir + "\\m"}},
-        {"another path below a made one", dir + "\\m\\o\\", {"newdir:" + dir + "\\m\\o", "newdir:" + dir + "\\m"}},
-        {"ASCII letters in other case", upper + "\\M", {"newdir:" + upper + "\\M"}},
+        {"two made below one that was there", dir + "\\r\\s", {"newdir:" + dir + "\\r\\s", "newdir:" + dir + "\\r"}},
+        {"the same path again, all there now", dir + "\\r\\s", {"newdir:" + dir + "\\r\\s", "newdir:" + dir + "\\r"}},
+        {"another path below a made one", dir + "\\r\\t\\", {"newdir:" + dir + "\\r\\t", "newdir:" + dir + "\\r"}},
+        {"ASCII letters in other case", upper + "\\R", {"newdir:" + upper + "\\R"}},
         {"a path that was there before", dir, {}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         ClearInstallRecord();
-        ASSERT_EQ(STATUS_SUCCESS, CreateDirectoryChain(row.path.c_str(), 1));
-        ASSERT_EQ(STATUS_SUCCESS, RecordCreatedDirectories(row.path.c_str()));
+        ASSERT_EQ(STATUS_SUCCESS, CreateDirectoryChain(row.path.c_str(), 1, NoteNewDirectory));
+        ASSERT_EQ(STATUS_SUCCESS, ForEachDirectoryOf(row.path.c_str(), RecordNewDirectory));
         EXPECT_EQ(RecordLines(), row.lines);
     }
     ClearInstallRecord();
@@ -523,7 +579,7 @@ TEST_F(FilesTest, RecordCreatedDirectoriesNamesWhatThisProcessMade) {
 
 TEST_F(FilesTest, CreateDirectoryChainRefusesAPathLongerThanABuffer) {
     std::string path = dir + "\\" + std::string(260, 'x');
-    EXPECT_EQ(FailureStatus(), CreateDirectoryChain(path.c_str(), 1));
+    EXPECT_EQ(FailureStatus(), CreateDirectoryChain(path.c_str(), 1, nullptr));
     EXPECT_EQ(ERROR_FILENAME_EXCED_RANGE, errorRecord.code);
 }
 

@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include <string>
+
 #include "sysops/format.h"
 
 namespace {
@@ -40,6 +42,45 @@ TEST(CopyText, CutsAndTerminates) {
     char buffer[4];
     EXPECT_EQ(3u, CopyText(buffer, sizeof buffer, "abcdef"));
     EXPECT_STREQ("abc", buffer);
+}
+
+struct CutCase {
+    const char* what;
+    std::string text;
+    size_t most;
+    size_t head;
+    size_t capacity;
+    std::string expected;
+};
+
+// "\xC3\xA9" is one character (e acute) in UTF-8, "\xE2\x82\xAC" another (the
+// euro sign): no cut falls inside either, so the result can be a little
+// shorter than `most`, never longer.
+TEST(CopyTextCut, WholeOrCutWithAnEllipsis) {
+    const std::string e = "\xC3\xA9";
+    const std::string euro = "\xE2\x82\xAC";
+    const CutCase cases[] = {
+        {"fits", "abcdef", 6, 2, 64, "abcdef"},
+        {"empty", "", 6, 2, 64, ""},
+        {"cut in the middle", "abcdefghij", 8, 2, 64, "ab...hij"},
+        {"cut at the end", "abcdefghij", 8, 8, 64, "abcde..."},
+        {"a character at the head's cut", "abcd" + e + "fghijk", 9, 5, 64, "abcd...k"},
+        {"a character at the tail's cut", "abcdefg" + euro + "xy", 8, 2, 64, "ab...xy"},
+        {"a character whole before the cut", "abc" + e + "fghij", 8, 5, 64, "abc" + e + "..."},
+        {"the capacity cuts between characters", "ab" + euro + "cd", 64, 2, 5, "ab"},
+        {"the capacity cuts the ellipsis", "abcdefghij", 8, 5, 7, "abcde."},
+        {"room for the ellipsis alone", "abcdef", 3, 3, 64, "..."},
+    };
+    for (const CutCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        char out[64];
+        size_t n = CopyTextCut(out, c.capacity, c.text.data(), c.text.size(), c.most, c.head);
+        EXPECT_EQ(std::string(out), c.expected);
+        EXPECT_EQ(n, c.expected.size());
+    }
+    char untouched[1] = {'x'};
+    EXPECT_EQ(CopyTextCut(untouched, 0, "abc", 3, 8, 2), 0u);
+    EXPECT_EQ(untouched[0], 'x');
 }
 
 TEST(AppendTextWhole, RefusesWhatDoesNotFit) {

@@ -163,14 +163,4 @@ TEST_F(Confine, LevelsAboveCountsOnlyFoldersAboveAndNoRoot) {
     EXPECT_EQ(LevelsAbove("\\\\?\\C:\\a\\", "\\\\?\\C:\\a\\b\\"), 0);
 }
 
-TEST(RootLength, DrivesAndSharesOnly) {
-    EXPECT_EQ(RootLength("C:\\a\\"), 3u);
-    EXPECT_EQ(RootLength("z:\\"), 3u);
-    EXPECT_EQ(RootLength("\\\\server\\share\\a\\"), strlen("\\\\server\\share\\"));
-    EXPECT_EQ(RootLength("\\\\server\\"), 0u);
-    EXPECT_EQ(RootLength("\\\\?\\C:\\a\\"), 0u);
-    EXPECT_EQ(RootLength("\\\\.\\C:\\a\\"), 0u);
-    EXPECT_EQ(RootLength("a\\b\\"), 0u);
-}
-
 }  // namespace

@@ -113,6 +113,31 @@ TEST(FinalMessage, ControlCharactersInALineBecomeBlanks) {
     EXPECT_NE(std::string::npos, message.find("\r\n" + DIR + "\\French.dic\r\n")) << message;
 }
 
+// Whether text is well-formed UTF-8 (no sequence cut short, none overlong).
+bool IsWholeUtf8(const std::string& text) {
+    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.c_str(), (int)text.size(), nullptr, 0) > 0;
+}
+
+// Names of two-byte letters (after one byte more in the odd row), longer
+// than what a line keeps and what the message names: every cut falls
+// between letters, and a cut item still ends with its own name.
+TEST(FinalMessage, LongNamesOutsideTheCodePageAreCutBetweenLetters) {
+    std::string letters;
+    for (int i = 0; i < 320; i++) letters += "\xD0\x96";  // Cyrillic Zhe
+    std::string why = "x";
+    for (int i = 0; i < 400; i++) why += "\xCE\xA9";  // Greek Omega
+    for (size_t odd : {0, 1}) {
+        ClearReport();
+        std::string directory = "C:\\" + std::string(odd, 'y') + letters + "\\x";
+        ReportKept((directory + "\\French.dic").c_str(), why.substr(odd).c_str());
+        ReportRemoved(REPORT_FILE, (directory + "\\licence.txt").c_str(), nullptr);
+        std::string message = Compose(directory);
+        EXPECT_TRUE(IsWholeUtf8(message)) << odd;
+        EXPECT_NE(std::string::npos, message.find("\\x\\French.dic")) << message;
+        EXPECT_NE(std::string::npos, message.find("\\x\\licence.txt")) << message;
+    }
+}
+
 // The box MessageBoxA shows the message in, measured while it is open.
 struct Box {
     int width = 0, height = 0;

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -27,9 +28,30 @@ const std::string MAKER = MAKER_SUBKEY;
 const std::string LOCATION = LOCATION_SUBKEY;
 const std::string UNINSTALL = UNINSTALL_SUBKEY;
 const std::string VICTIM_KEY = "Software\\UninstTest\\Victim";
-const char* const ENTRY_VALUES[] = {
-    "DisplayName", "UninstallString", "Contact",         "Publisher",     "HelpLink", "URLInfoAbout",
-    "DisplayIcon", "DisplayVersion",  "InstallLocation", "EstimatedSize", "NoModify", "NoRepair",
+
+// The uninstall entry's values as an installation into DIR leaves them, in
+// the order setup writes them (DisplayName last): what the hand-made
+// installation sets, what install.log names and what must be gone or stay.
+struct EntryRow {
+    const char* name;
+    DWORD type;        // REG_SZ or REG_DWORD
+    std::string text;  // of REG_SZ
+    DWORD number;      // of REG_DWORD
+};
+
+const EntryRow ENTRY_VALUES[] = {
+    {"UninstallString", REG_SZ, "\"" + DIR + "\\Uninstall.exe\" \"" + DIR + "\\install.log\"", 0},
+    {"Contact", REG_SZ, "Tamberlyn", 0},
+    {"Publisher", REG_SZ, "Tamberlyn", 0},
+    {"HelpLink", REG_SZ, "dictionaries@example.com", 0},
+    {"URLInfoAbout", REG_SZ, "http://www.example.com/dict.html", 0},
+    {"DisplayIcon", REG_SZ, DIR + "\\Uninstall.exe,0", 0},
+    {"DisplayVersion", REG_SZ, "1.0.0", 0},
+    {"InstallLocation", REG_SZ, DIR, 0},
+    {"EstimatedSize", REG_DWORD, "", 34},
+    {"NoModify", REG_DWORD, "", 1},
+    {"NoRepair", REG_DWORD, "", 1},
+    {"DisplayName", REG_SZ, "Tamberlyn's Dizedudeviro", 0},
 };
 
 void SetText(const std::string& key, const std::string& name, const std::string& text) {
@@ -66,10 +88,8 @@ std::string UninstallString() {
 std::string InstallerLines(const std::string& dir) {
     std::string k = "key:HKLM\\" + UNINSTALL + "\\";
     std::string lines = "key:HKLM\\" + LOCATION + "\\\r\n";
-    for (const char* name : {"DisplayName", "NoRepair", "NoModify", "EstimatedSize", "InstallLocation",
-                             "DisplayVersion", "DisplayIcon", "URLInfoAbout", "HelpLink", "Publisher", "Contact",
-                             "UninstallString", ""})
-        lines += k + name + "\r\n";
+    for (size_t i = std::size(ENTRY_VALUES); i-- > 0;) lines += k + ENTRY_VALUES[i].name + "\r\n";
+    lines += k + "\r\n";  // the entry's key itself, made first
     return lines + "file:" + dir + "\\Uninstall.exe\r\n" + "file:" + dir + "\\French.dic\r\n" + "dir:" + dir +
            "\r\n";
 }
@@ -97,18 +117,13 @@ void InstallByHand() {
     CreateDirectoryA(DIR.c_str(), nullptr);
     ASSERT_TRUE(WriteWholeFile(DIR + "\\French.dic", "bonjour\r\nmerci\r\n"));
     ASSERT_TRUE(CopyFileA(WindowsPathOf(UNINSTALL_EXE).c_str(), (DIR + "\\Uninstall.exe").c_str(), FALSE));
-    SetText(UNINSTALL, "DisplayName", "Tamberlyn's Dizedudeviro");
-    SetText(UNINSTALL, "UninstallString", "\"" + DIR + "\\Uninstall.exe\" \"" + DIR + "\\install.log\"");
-    SetText(UNINSTALL, "Contact", "Tamberlyn");
-    SetText(UNINSTALL, "Publisher", "Tamberlyn");
-    SetText(UNINSTALL, "HelpLink", "dictionaries@example.com");
-    SetText(UNINSTALL, "URLInfoAbout", "http://www.example.com/dict.html");
-    SetText(UNINSTALL, "DisplayIcon", DIR + "\\Uninstall.exe,0");
-    SetText(UNINSTALL, "DisplayVersion", "1.0.0");
-    SetText(UNINSTALL, "InstallLocation", DIR);
-    SetNumber(UNINSTALL, "EstimatedSize", 34);
-    SetNumber(UNINSTALL, "NoModify", 1);
-    SetNumber(UNINSTALL, "NoRepair", 1);
+    for (const EntryRow& value : ENTRY_VALUES) {
+        if (value.type == REG_DWORD) {
+            SetNumber(UNINSTALL, value.name, value.number);
+        } else {
+            SetText(UNINSTALL, value.name, value.text);
+        }
+    }
     SetText(LOCATION, "", DIR);
     std::string k = "key:HKLM\\" + UNINSTALL + "\\";
     std::string firstPass = k + "DisplayName\r\n" + k + "\r\nfile:" + DIR + "\\Uninstall.exe\r\nfile:" + DIR +
@@ -129,8 +144,17 @@ bool WaitUntilGone(const std::string& path) {
     return e2e::WaitUntil([&] { return !e2e::FileExists(path); });
 }
 
+// Nothing of the run acts any more: the process that showed the final
+// message (the copy, or the uninstaller that stopped before the hand-over)
+// has ended within the run's bound, so what is there now stays.
+void ExpectRunEnded(const UninstallRun& run, bool byCopy) {
+    EXPECT_EQ(run.byCopy, byCopy) << run.message;
+    EXPECT_NE(run.exitCode, 99u) << "the process that showed the final message did not end";
+    EXPECT_NE(run.uninstallerExitCode, 99u) << "the uninstaller did not end";
+}
+
 void ExpectRegistryGone() {
-    for (const char* name : ENTRY_VALUES) EXPECT_FALSE(ValueExists(UNINSTALL, name)) << name;
+    for (const EntryRow& value : ENTRY_VALUES) EXPECT_FALSE(ValueExists(UNINSTALL, value.name)) << value.name;
     EXPECT_FALSE(e2e::RegistryKeyExists(HKEY_LOCAL_MACHINE, UNINSTALL));
     EXPECT_FALSE(ValueExists(LOCATION, ""));
     EXPECT_FALSE(e2e::RegistryKeyExists(HKEY_LOCAL_MACHINE, LOCATION));
@@ -140,7 +164,7 @@ void ExpectInstalledStateIntact() {
     EXPECT_TRUE(e2e::FileExists(DIR + "\\French.dic"));
     EXPECT_TRUE(e2e::FileExists(DIR + "\\Uninstall.exe"));
     EXPECT_TRUE(e2e::FileExists(DIR + "\\install.log"));
-    for (const char* name : ENTRY_VALUES) EXPECT_TRUE(ValueExists(UNINSTALL, name)) << name;
+    for (const EntryRow& value : ENTRY_VALUES) EXPECT_TRUE(ValueExists(UNINSTALL, value.name)) << value.name;
     EXPECT_TRUE(ValueExists(LOCATION, ""));
 }
 
@@ -238,7 +262,7 @@ TEST_F(Uninstall, AFileOfTheUserKeepsTheDirectory) {
     EXPECT_FALSE(e2e::FileExists(DIR + "\\French.dic"));
     EXPECT_FALSE(e2e::FileExists(DIR + "\\install.log"));
     EXPECT_TRUE(WaitUntilGone(DIR + "\\Uninstall.exe"));
-    Sleep(500);  // the copy has had its chance at the directory
+    ExpectRunEnded(run, true);  // the copy has had its chance at the directory
     EXPECT_TRUE(e2e::FileExists(DIR + "\\notes.txt"));
     ExpectRegistryGone();
 }
@@ -299,7 +323,7 @@ TEST_F(Uninstall, TamperedLogTouchesNothingElse) {
     // What the installation wrote went, except the key that now holds a
     // sub-key and the directory that holds the user's file.
     EXPECT_FALSE(e2e::FileExists(DIR + "\\French.dic"));
-    for (const char* name : ENTRY_VALUES) EXPECT_FALSE(ValueExists(UNINSTALL, name)) << name;
+    for (const EntryRow& value : ENTRY_VALUES) EXPECT_FALSE(ValueExists(UNINSTALL, value.name)) << value.name;
     EXPECT_FALSE(ValueExists(LOCATION, ""));
     EXPECT_TRUE(Contains(run.message, "Kept HKLM\\" + LOCATION + ": it holds")) << run.message;
     EXPECT_TRUE(WaitUntilGone(DIR + "\\Uninstall.exe"));
@@ -458,9 +482,9 @@ TEST_F(Uninstall, UnusableLogRemovesNothing) {
         EXPECT_EQ(run.exitCode, 2u) << run.message;
         EXPECT_TRUE(Contains(run.message, "Nothing was removed.")) << run.message;
         EXPECT_TRUE(e2e::FileExists(DIR + "\\French.dic"));
-        Sleep(300);
+        ExpectRunEnded(run, false);  // no copy was started that could remove the program
         EXPECT_TRUE(e2e::FileExists(DIR + "\\Uninstall.exe"));
-        for (const char* name : ENTRY_VALUES) EXPECT_TRUE(ValueExists(UNINSTALL, name)) << name;
+        for (const EntryRow& value : ENTRY_VALUES) EXPECT_TRUE(ValueExists(UNINSTALL, value.name)) << value.name;
         EXPECT_TRUE(ValueExists(LOCATION, ""));
     }
 }
@@ -678,7 +702,7 @@ TEST_F(SetupThenUninstall, TheMakersFolderAndKeyGoOnlyWhenTheInstallationMadeThe
         EXPECT_EQ(Contains(run.message, "\r\n" + MAKER_FOLDER + "\r\n"), !folderStays)
             << run.message;
         if (folderStays) {
-            Sleep(500);  // the copy has had its chance at the folder
+            ExpectRunEnded(run, true);  // the copy has had its chance at the folder
             EXPECT_TRUE(e2e::FileExists(MAKER_FOLDER));
             if (c.userFile) {
                 EXPECT_TRUE(e2e::FileExists(MAKER_FOLDER + "\\" + c.userFile));
