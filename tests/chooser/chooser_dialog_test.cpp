@@ -499,7 +499,7 @@ TEST_F(ChooserDialog, RowsAndTheFieldKeepNamesOfEveryScript) {
     const std::string names[] = {"Родина", "Ωmega", "字典", "Données Été", "𝄞 clef"};
     std::string opened = "C:\\Словарь\\Ωmega 字典";
     Open(opened);
-    EXPECT_EQ(Wide(opened), WideTextOf(Control(CHOOSER_PATH_FIELD))) << "the field shows the path it was given";
+    EXPECT_EQ(WideOf(opened), WideTextOf(Control(CHOOSER_PATH_FIELD))) << "the field shows the path it was given";
     HWND list = Control(CHOOSER_DIRECTORY_LIST);
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
@@ -508,14 +508,14 @@ TEST_F(ChooserDialog, RowsAndTheFieldKeepNamesOfEveryScript) {
         WCHAR row[300] = L"";
         ASSERT_LT(SendMessageW(list, LB_GETTEXTLEN, index, 0), 300);
         SendMessageW(list, LB_GETTEXT, index, (LPARAM)row);
-        EXPECT_EQ(Wide(name), row);
+        EXPECT_EQ(WideOf(name), row);
         char read[LIST_ITEM_SIZE];
         ListGetText(listRef, index, read, sizeof read);
         EXPECT_EQ(name, read);
     }
 
     std::string typed = "C:\\Словарь\\Données Été 字典\\𝄞";
-    SetWindowTextW(Control(CHOOSER_PATH_FIELD), Wide(typed).c_str());
+    SetWindowTextW(Control(CHOOSER_PATH_FIELD), WideOf(typed).c_str());
     Press(IDOK);
     EXPECT_EQ(typed, chosen.path);
 }
@@ -540,7 +540,7 @@ TEST_F(ChooserDialog, NamesAreDrawnWithTheirOwnGlyphs) {
     RECT row;
     SendMessageW(list, LB_GETITEMRECT, 0, (LPARAM)&row);
     auto drawnRow = [&](WCHAR letter) {
-        ListAddRow(listRef, Utf8(std::wstring(1, letter)).c_str(), 0, 0, -1);
+        ListAddRow(listRef, Utf8Of(std::wstring(1, letter)).c_str(), 0, 0, -1);
         PixelCanvas canvas;
         std::vector<uint32_t> picture;
         if (OpenPixelCanvas(row.right - row.left, row.bottom - row.top, CANVAS_32_FROM_TOP, &canvas)) {
@@ -564,7 +564,7 @@ TEST_F(ChooserDialog, NamesAreDrawnWithTheirOwnGlyphs) {
     std::vector<uint32_t> missing = drawnRow(UNASSIGNED_LETTER);
     ASSERT_FALSE(missing.empty());
     for (WCHAR letter : letters) {
-        SCOPED_TRACE(Utf8(std::wstring(1, letter)));
+        SCOPED_TRACE(Utf8Of(std::wstring(1, letter)));
         EXPECT_NE(missing, drawnRow(letter));
     }
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/common/pixel_canvas.h"
+#include "tests/common/utf8.h"
 
 // U+0378, unassigned in Unicode: no font has a glyph for it, so every font
 // draws it as its missing glyph.
@@ -50,23 +51,6 @@ inline std::wstring LettersWithoutGlyph(HFONT font, const std::wstring& letters)
 // The font a control shows its text in.
 inline HFONT ControlFont(HWND control) {
     return reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
-}
-
-// UTF-8 and UTF-16, for the tests' own texts.
-inline std::wstring Wide(const std::string& text) {
-    int units = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<size_t>(units), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), &wide[0], units);
-    return wide;
-}
-
-inline std::string Utf8(const std::wstring& text) {
-    int bytes = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr,
-                                    nullptr);
-    std::string narrow(static_cast<size_t>(bytes), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), &narrow[0], bytes, nullptr,
-                        nullptr);
-    return narrow;
 }
 
 // A control's text as it holds it, in UTF-16.

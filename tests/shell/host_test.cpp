@@ -197,7 +197,7 @@ TEST_F(HostTest, PagesPutEachTextIntoItsControl) {
 WNDPROC fieldProc;
 std::string* fieldShown;
 LRESULT CALLBACK RecordFieldText(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_DESTROY) *fieldShown = Utf8(WideTextOf(window));
+    if (message == WM_DESTROY) *fieldShown = Utf8Of(WideTextOf(window));
     return CallWindowProcW(fieldProc, window, message, wParam, lParam);
 }
 
@@ -230,7 +230,7 @@ TEST_F(HostTest, DirectoryPageReadsTheEditedPathBackOnBothButtons) {
             EXPECT_EQ(row.size - 1 < 259 ? row.size - 1 : 259, SendMessageW(field, EM_GETLIMITTEXT, 0, 0))
                 << "the field takes what the buffer holds, and a path's 259 characters";
             EXPECT_EQ(L"", LettersWithoutGlyph(ControlFont(field), L"ДΩ字")) << "the field's font";
-            SetWindowTextW(field, Wide(row.typed).c_str());
+            SetWindowTextW(field, WideOf(row.typed).c_str());
             EXPECT_STREQ("C:\\start", path) << "the buffer changes only when the page is left";
             // What the field shows as the button's press ends the page.
             fieldShown = &shown;
@@ -259,7 +259,7 @@ TEST_F(HostTest, ErrorPageShowsTheRecordAndAnswersRetryOrBack) {
         WhenPageShows([&] {
             ASSERT_NE(nullptr, errorWindow);
             HWND shown = GetDlgItem(errorWindow, ID_ERROR_TEXT);
-            EXPECT_EQ(Wide(text), WideTextOf(shown)) << "the record's text, unmangled";
+            EXPECT_EQ(WideOf(text), WideTextOf(shown)) << "the record's text, unmangled";
             EXPECT_EQ(L"", LettersWithoutGlyph(ControlFont(shown), L"ВремΩ字")) << "the text's font";
             EXPECT_EQ(GetDlgItem(errorWindow, IDOK), GetFocus()) << "Continue has the focus";
             EXPECT_EQ(mainWindow, GetWindow(errorWindow, GW_OWNER));
