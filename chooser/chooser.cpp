@@ -10,6 +10,7 @@
 #include "sysops/dialog_items.h"
 #include "sysops/format.h"
 #include "sysops/os.h"
+#include "sysops/wide_text.h"
 #include "sysops/window_routes.h"
 
 HWND chooserWindow;
@@ -26,6 +27,8 @@ static LRESULT ChooserProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 // The edit field shows the caller's text; the list shows the longest prefix
 // of it that exists. The field takes no more than a path's 259 characters,
 // so that what OK hands back is what the user typed, never a part of it.
+// The field, the list and the Drives box show names in the name font, set
+// before the bindings measure their rows in it.
 Status OpenDirectoryChooser(HWND owner, const char* initialPath, ChosenCallback chosen) {
     onChosen = chosen;
     NormaliseInitialPath(currentPath, initialPath);
@@ -41,7 +44,9 @@ Status OpenDirectoryChooser(HWND owner, const char* initialPath, ChosenCallback 
     if (!window) UnrouteWindow(ChooserProc);
     if (s) return s;
     chooserWindow = window;
-    SendDlgItemMessageA(chooserWindow, CHOOSER_PATH_FIELD, EM_LIMITTEXT, MAX_PATH - 1, 0);
+    static const int nameControls[] = {CHOOSER_PATH_FIELD, CHOOSER_DIRECTORY_LIST, CHOOSER_DRIVE_COMBO};
+    UseNameFont(chooserWindow, nameControls, 3);
+    SendDlgItemMessageW(chooserWindow, CHOOSER_PATH_FIELD, EM_LIMITTEXT, CONTROL_TEXT_UNITS, 0);
     SetControlText(chooserWindow, CHOOSER_PATH_FIELD, initialPath);
     s = BindCombo(chooserWindow, 0, CHOOSER_DRIVE_COMBO, &comboRef, OnDriveChosen);
     if (s == STATUS_SUCCESS) s = BindList(chooserWindow, 0, CHOOSER_DIRECTORY_LIST, &listRef, OnListChosen);
@@ -77,7 +82,7 @@ static LRESULT ChooserProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
         case WM_DRAWITEM:
             DrawComboItem(&received, comboRef, &claimed);
             if (!claimed) DrawListItem(&received, listRef, &claimed);
-            return claimed ? 1 : DefDlgProcA(window, message, wParam, lParam);
+            return claimed ? 1 : DefDlgProcW(window, message, wParam, lParam);
         case WM_MEASUREITEM:
             MeasureComboItem(&received, comboRef, &claimed);
             return 1;
@@ -89,9 +94,9 @@ static LRESULT ChooserProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
             HandleComboCommand(&received, comboRef, &claimed);
             if (!claimed) HandleListCommand(&received, listRef, &claimed);
             if (!claimed) HandleChooserButton(wParam, lParam, &claimed);
-            return claimed ? 0 : DefDlgProcA(window, message, wParam, lParam);
+            return claimed ? 0 : DefDlgProcW(window, message, wParam, lParam);
         default:
-            return DefDlgProcA(window, message, wParam, lParam);
+            return DefDlgProcW(window, message, wParam, lParam);
     }
 }
 
@@ -108,7 +113,7 @@ Status HandleChooserButton(WPARAM wParam, LPARAM lParam, bool* claimed) {
     if (lParam == 0 || (id != IDOK && id != IDCANCEL)) return STATUS_SUCCESS;
     *claimed = true;
     if (id == IDOK && listRef && GetFocus() == listRef->control) return ChooseListCaretItem(listRef);
-    char chosen[PATH_SIZE];
+    char chosen[PATH_UTF8_SIZE];
     chosen[0] = '\0';
     if (id == IDOK) GetControlText(chooserWindow, CHOOSER_PATH_FIELD, chosen, sizeof chosen);
     EnableWindow(chooserOwner, TRUE);
@@ -161,7 +166,7 @@ Status OnListChosen(int32_t action, HWND dialog, int32_t, int32_t index, int32_t
         size_t length = strlen(deeper);
         bool separated = length != 0 && deeper[length - 1] == '\\';
         if ((!separated && !AppendTextWhole(deeper, sizeof deeper, "\\")) ||
-            !AppendTextWhole(deeper, sizeof deeper, name) || !PathFits(deeper))
+            !AppendTextWhole(deeper, sizeof deeper, name))
             return STATUS_SUCCESS;
         CopyText(currentPath, sizeof currentPath, deeper);
         selection = currentDepth + 1;

@@ -8,6 +8,7 @@
 #include "chooser/paths.h"
 #include "sysops/ascii_case.h"
 #include "sysops/format.h"
+#include "sysops/wide_text.h"
 
 namespace {
 
@@ -17,17 +18,25 @@ namespace {
 // answers it with the image of the shortcut arrow alone.
 constexpr UINT OPEN_FOLDER_ICON = SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_OPENICON;
 constexpr UINT CLOSED_FOLDER_ICON = SHGFI_SYSICONINDEX | SHGFI_SMALLICON;
-static_assert(sizeof(SHFILEINFOA) == 352);
+static_assert(sizeof(SHFILEINFOW) == 692);
 
 constexpr int32_t INDENT_STEP = 8;  // pixels per level
 constexpr uint32_t CHOOSER_LIST_FLAGS = LIST_DIRS_ONLY | LIST_SKIP_HIDDEN | LIST_SKIP_SYSTEM;
 
 // The image list handle (as a signed number) and the icon index of a path; a
-// path the shell has no icon for gives handle 0, and its row no icon.
+// path the shell has no icon for gives handle 0, and its row no icon; so does
+// one that is no UTF-8 text, which the shell is never asked about.
 void LookUpIcon(const char* path, UINT flags, int32_t* handle, int32_t* icon) {
-    SHFILEINFOA info;
+    *handle = 0;
+    *icon = 0;
+    WCHAR widePath[MAX_PATH];
+    ErrorRecord kept = errorRecord;  // a row without an icon is no failure
+    Status converted = Utf8ToWide(path, widePath, MAX_PATH, "SHGetFileInfo");
+    errorRecord = kept;
+    if (converted != STATUS_SUCCESS) return;
+    SHFILEINFOW info;
     memset(&info, 0, sizeof info);
-    DWORD_PTR list = SHGetFileInfoA(path, 0, &info, sizeof info, flags);
+    DWORD_PTR list = SHGetFileInfoW(widePath, 0, &info, sizeof info, flags);
     *handle = (int32_t)list;
     *icon = list ? info.iIcon : 0;
 }
@@ -97,9 +106,12 @@ Status FillDirectoryList(const char* path) {
 Status FillDriveCombo(const char* path) {
     char root[PATH_SIZE];
     DriveRootOf(path, root, sizeof root);
+    WCHAR wideDrives[256];
     char drives[256];
-    DWORD length = GetLogicalDriveStringsA(sizeof drives, drives);
-    if (length == 0 || length >= sizeof drives) {
+    DWORD length = GetLogicalDriveStringsW(256, wideDrives);
+    // Each root ("C:\") is ASCII: one byte a unit, terminators included.
+    for (DWORD i = 0; i < length && i < 256; i++) drives[i] = wideDrives[i] < 0x80 ? (char)wideDrives[i] : '?';
+    if (length == 0 || length >= 256) {
         char shown[PATH_SIZE];
         DriveRootOf(currentPath, shown, sizeof shown);
         AddDriveItem(shown);

@@ -9,7 +9,10 @@
 
 #include "chooser/markup.h"
 #include "sysops/dll_search.h"
+#include "sysops/dialog_items.h"
 #include "sysops/format.h"
+#include "sysops/shown_text.h"
+#include "sysops/wide_text.h"
 
 namespace {
 
@@ -57,9 +60,11 @@ bool imageListDrawLookedUp;
 void DrawImageListIcon(HIMAGELIST images, int icon, HDC dc, int x, int y) {
     if (!imageListDrawLookedUp) {
         imageListDrawLookedUp = true;
-        char path[MAX_PATH];
-        if (SystemLibraryPath("comctl32.dll", path, sizeof path)) {
-            HMODULE library = LoadLibraryA(path);
+        char path[PATH_UTF8_SIZE];
+        WCHAR widePath[MAX_PATH];
+        if (SystemLibraryPath("comctl32.dll", path, sizeof path) &&
+            Utf8ToWide(path, widePath, MAX_PATH, "LoadLibrary") == STATUS_SUCCESS) {
+            HMODULE library = LoadLibraryW(widePath);
             if (library) imageListDraw = (ImageListDrawFunction)(void*)GetProcAddress(library, "ImageList_Draw");
         }
     }
@@ -70,17 +75,6 @@ void DrawImageListIcon(HIMAGELIST images, int icon, HDC dc, int x, int y) {
 
 bool IsFromControl(WPARAM wParam, int32_t controlId) {
     return (wParam & 0xFFFF) == ((uint32_t)controlId & 0xFFFF);
-}
-
-// Fetches item `index` of a list box (LB_ messages) or of a combo box's list
-// (CB_ messages) into a buffer of `capacity` bytes. The fetching messages
-// copy the whole string whatever the buffer, so the length is asked first;
-// an item that cannot be had, or does not fit, is an empty string.
-void FetchItem(HWND control, UINT lengthMessage, UINT textMessage, UINT index, char* buffer, size_t capacity) {
-    buffer[0] = '\0';
-    LRESULT length = SendMessageA(control, lengthMessage, index, 0);
-    if (length < 0 || (size_t)length >= capacity) return;
-    if (SendMessageA(control, textMessage, index, (LPARAM)buffer) < 0) buffer[0] = '\0';
 }
 
 // The row's background, and the colours its text is drawn in: the window's
@@ -95,12 +89,13 @@ void PaintRowBackground(const DRAWITEMSTRUCT* item) {
     FillRect(dc, &item->rcItem, (HBRUSH)(INT_PTR)(selected ? COLOR_HIGHLIGHT + 1 : COLOR_WINDOW + 1));
 }
 
-// Text at `x`, centred in the row's height. Text does not move the position.
-void DrawTextAt(HDC dc, const RECT& box, int x, const char* text) {
-    TEXTMETRICA metrics;
-    if (!GetTextMetricsA(dc, &metrics)) metrics.tmHeight = 0;
+// Text at `x`, centred in the row's height, drawn as the control holds it.
+// Text does not move the position.
+void DrawTextAt(HDC dc, const RECT& box, int x, const WCHAR* text, size_t length) {
+    TEXTMETRICW metrics;
+    if (!GetTextMetricsW(dc, &metrics)) metrics.tmHeight = 0;
     int y = (box.top + box.bottom - metrics.tmHeight) / 2;
-    TextOutA(dc, x, y, text, (int)strlen(text));
+    TextOutW(dc, x, y, text, (int)length);
 }
 
 // An icon's room after `x`: its margin, the icon centred in the row's height
@@ -130,9 +125,13 @@ void DrawMarkup(const DRAWITEMSTRUCT* item, const char* text, size_t argumentSiz
         char letter;
         position = NextMarkupToken(position, &letter, argument, argumentSize);
         switch (letter) {
-            case 's':
-                DrawTextAt(dc, box, x, argument);
+            case 's': {
+                ShownText shown;
+                WidenShownText(argument, &shown);
+                DrawTextAt(dc, box, x, shown.text, shown.length);
+                ReleaseShownText(&shown);
                 break;
+            }
             case 't': {
                 int32_t shift;
                 if (ScanDecimal(argument, &shift)) x += shift;
@@ -149,7 +148,7 @@ void DrawMarkup(const DRAWITEMSTRUCT* item, const char* text, size_t argumentSiz
             case 'c': {
                 if (!isList) break;
                 RECT square = {x, box.top + 1, x + (box.bottom - box.top - 2), box.bottom - 1};
-                LRESULT data = SendMessageA(item->hwndItem, LB_GETITEMDATA, item->itemID, 0);
+                LRESULT data = SendMessageW(item->hwndItem, LB_GETITEMDATA, item->itemID, 0);
                 UINT state = DFCS_BUTTONCHECK | ((data & 1) ? DFCS_CHECKED : 0);
                 DrawFrameControl(dc, &square, DFC_BUTTON, state);
                 x = square.right;
@@ -163,20 +162,20 @@ void DrawMarkup(const DRAWITEMSTRUCT* item, const char* text, size_t argumentSiz
 
 // A row with its look: as the markup "\t<indent>\l<images> <icon>\s<name>"
 // draws, pixel for pixel; the name is drawn as it is, backslashes and all.
-void DrawRow(const DRAWITEMSTRUCT* item, const char* name, uint32_t look, HIMAGELIST images) {
+void DrawRow(const DRAWITEMSTRUCT* item, const WCHAR* name, size_t length, uint32_t look, HIMAGELIST images) {
     HDC dc = item->hDC;
     const RECT& box = item->rcItem;
     PaintRowBackground(item);
     int x = box.left + RowIndent(look);
     int32_t icon = RowIcon(look);
     x = DrawIconAt(dc, box, x, images, icon, icon >= 0 && images);
-    DrawTextAt(dc, box, x, name);
+    DrawTextAt(dc, box, x, name, length);
 }
 
 // The item's data value when it holds a look; 0 when it holds none or the
 // item cannot be had.
 uint32_t RowLookOf(HWND control, UINT dataMessage, UINT index) {
-    LRESULT data = SendMessageA(control, dataMessage, index, 0);
+    LRESULT data = SendMessageW(control, dataMessage, index, 0);
     return IsRowLook((uint32_t)data) ? (uint32_t)data : 0;
 }
 
@@ -186,6 +185,16 @@ uint32_t TakeRowLook(HIMAGELIST* images, int32_t indent, int32_t imageList, int3
     HIMAGELIST list = (HIMAGELIST)(intptr_t)imageList;
     if (list && !*images) *images = list;
     return PackRowLook(indent, list && list == *images ? icon : -1);
+}
+
+// An item without a look is markup, which the program writes: its UTF-8
+// text (an item that is not UTF-8 draws nothing).
+void DrawMarkupItem(const DRAWITEMSTRUCT* item, const WCHAR* text, size_t argumentSize, bool isList) {
+    char markup[LIST_ITEM_SIZE];
+    ErrorRecord kept = errorRecord;  // drawing reports nothing
+    if (WideToUtf8(text, markup, sizeof markup, "LB_GETTEXT") != STATUS_SUCCESS) markup[0] = '\0';
+    errorRecord = kept;
+    DrawMarkup(item, markup, argumentSize, isList);
 }
 
 bool IsWholeRedraw(UINT action) {
@@ -207,7 +216,7 @@ Status BindList(HWND dialog, int32_t userValue, int32_t controlId, ListBinding**
     *reference = &listBinding;
     int32_t height;
     GetItemRowHeight(listBinding.control, &height);
-    SendMessageA(listBinding.control, LB_SETITEMHEIGHT, 0, height);
+    SendMessageW(listBinding.control, LB_SETITEMHEIGHT, 0, height);
     return STATUS_SUCCESS;
 }
 
@@ -219,11 +228,13 @@ Status BindCombo(HWND dialog, int32_t userValue, int32_t controlId, ComboBinding
     comboBinding.userValue = userValue;
     comboBinding.images = nullptr;
     *reference = &comboBinding;
-    // The selection field; the drop-down rows got the same height when the
-    // combo box asked for it (MeasureComboItem).
+    // The selection field and the drop-down rows, in the combo box's own
+    // font: they got the dialog font's height when the combo box asked for
+    // it while it was made (MeasureComboItem), before it had a font.
     int32_t height;
     GetItemRowHeight(GetDlgItem(dialog, controlId), &height);
-    SendDlgItemMessageA(dialog, controlId, CB_SETITEMHEIGHT, (WPARAM)-1, height);
+    SendDlgItemMessageW(dialog, controlId, CB_SETITEMHEIGHT, (WPARAM)-1, height);
+    SendDlgItemMessageW(dialog, controlId, CB_SETITEMHEIGHT, 0, height);
     return STATUS_SUCCESS;
 }
 
@@ -242,21 +253,22 @@ Status GetItemRowHeight(HWND window, int32_t* height) {
 // high as an icon.
 Status GetFontRowHeight(HWND control, int32_t* height) {
     *height = FALLBACK_ROW_HEIGHT;
-    HFONT font = (HFONT)SendMessageA(control, WM_GETFONT, 0, 0);
-    HDC context = CreateICA("DISPLAY", nullptr, nullptr, nullptr);
+    HFONT font = (HFONT)SendMessageW(control, WM_GETFONT, 0, 0);
+    HDC context = CreateICW(L"DISPLAY", nullptr, nullptr, nullptr);
     if (!context) return STATUS_SUCCESS;
     HGDIOBJ previous = font ? SelectObject(context, font) : nullptr;
-    TEXTMETRICA metrics;
-    if (GetTextMetricsA(context, &metrics)) *height = metrics.tmHeight + metrics.tmExternalLeading;
+    TEXTMETRICW metrics;
+    if (GetTextMetricsW(context, &metrics)) *height = metrics.tmHeight + metrics.tmExternalLeading;
     if (previous) SelectObject(context, previous);
     DeleteDC(context);
     return STATUS_SUCCESS;
 }
 
-//--- item messages; the controls' answers are not looked at
+//--- item messages; the controls' answers are not looked at. The strings go
+//    to the controls in UTF-16 (sysops/dialog_items)
 
 Status ListAddString(const ListBinding* reference, const char* text) {
-    SendDlgItemMessageA(reference->dialog, reference->controlId, LB_ADDSTRING, 0, (LPARAM)text);
+    SendItemText(GetDlgItem(reference->dialog, reference->controlId), LB_ADDSTRING, 0, text);
     return STATUS_SUCCESS;
 }
 
@@ -264,48 +276,43 @@ Status ListAddString(const ListBinding* reference, const char* text) {
 // item's data value.
 Status ListAddRow(ListBinding* reference, const char* name, int32_t indent, int32_t imageList, int32_t icon) {
     uint32_t look = TakeRowLook(&reference->images, indent, imageList, icon);
-    LRESULT index = SendDlgItemMessageA(reference->dialog, reference->controlId, LB_ADDSTRING, 0, (LPARAM)name);
-    if (index >= 0) SendDlgItemMessageA(reference->dialog, reference->controlId, LB_SETITEMDATA, index, look);
+    LRESULT index = SendItemText(GetDlgItem(reference->dialog, reference->controlId), LB_ADDSTRING, 0, name);
+    if (index >= 0) SendDlgItemMessageW(reference->dialog, reference->controlId, LB_SETITEMDATA, index, look);
     return STATUS_SUCCESS;
 }
 
 Status ListResetContent(const ListBinding* reference) {
-    SendDlgItemMessageA(reference->dialog, reference->controlId, LB_RESETCONTENT, 0, 0);
+    SendDlgItemMessageW(reference->dialog, reference->controlId, LB_RESETCONTENT, 0, 0);
     return STATUS_SUCCESS;
 }
 
-// LB_GETTEXT copies the whole item whatever the buffer, so the item's length
-// is asked first: an item that does not fit `capacity`, or an index outside
+// An item that does not fit `capacity` bytes in UTF-8, or an index outside
 // the list, gives an empty string.
 Status ListGetText(const ListBinding* reference, int32_t index, char* buffer, size_t capacity) {
-    if (capacity == 0) return STATUS_SUCCESS;
-    buffer[0] = '\0';
-    LRESULT length = SendDlgItemMessageA(reference->dialog, reference->controlId, LB_GETTEXTLEN, index, 0);
-    if (length < 0 || (size_t)length >= capacity) return STATUS_SUCCESS;
-    if (SendDlgItemMessageA(reference->dialog, reference->controlId, LB_GETTEXT, index, (LPARAM)buffer) < 0)
-        buffer[0] = '\0';
+    (void)FetchItemText(GetDlgItem(reference->dialog, reference->controlId), LB_GETTEXTLEN, LB_GETTEXT,
+                        (WPARAM)index, buffer, capacity);
     return STATUS_SUCCESS;
 }
 
 Status ListSetSelection(const ListBinding* reference, int32_t index) {
-    SendDlgItemMessageA(reference->dialog, reference->controlId, LB_SETCURSEL, index, 0);
+    SendDlgItemMessageW(reference->dialog, reference->controlId, LB_SETCURSEL, index, 0);
     return STATUS_SUCCESS;
 }
 
 Status ComboAddString(const ComboBinding* reference, const char* text) {
-    SendDlgItemMessageA(reference->dialog, reference->controlId, CB_ADDSTRING, 0, (LPARAM)text);
+    SendItemText(GetDlgItem(reference->dialog, reference->controlId), CB_ADDSTRING, 0, text);
     return STATUS_SUCCESS;
 }
 
 Status ComboAddRow(ComboBinding* reference, const char* name, int32_t imageList, int32_t icon) {
     uint32_t look = TakeRowLook(&reference->images, 0, imageList, icon);
-    LRESULT index = SendDlgItemMessageA(reference->dialog, reference->controlId, CB_ADDSTRING, 0, (LPARAM)name);
-    if (index >= 0) SendDlgItemMessageA(reference->dialog, reference->controlId, CB_SETITEMDATA, index, look);
+    LRESULT index = SendItemText(GetDlgItem(reference->dialog, reference->controlId), CB_ADDSTRING, 0, name);
+    if (index >= 0) SendDlgItemMessageW(reference->dialog, reference->controlId, CB_SETITEMDATA, index, look);
     return STATUS_SUCCESS;
 }
 
 Status ComboSetSelection(const ComboBinding* reference, int32_t index) {
-    SendDlgItemMessageA(reference->dialog, reference->controlId, CB_SETCURSEL, index, 0);
+    SendDlgItemMessageW(reference->dialog, reference->controlId, CB_SETCURSEL, index, 0);
     return STATUS_SUCCESS;
 }
 
@@ -317,11 +324,11 @@ Status DrawListItem(const ControlMessage* message, const ListBinding* reference,
     const DRAWITEMSTRUCT* item = (const DRAWITEMSTRUCT*)message->lParam;
     if (item->itemID == (UINT)-1) return STATUS_SUCCESS;  // an empty list box got the focus
     if (!IsWholeRedraw(item->itemAction)) return STATUS_SUCCESS;
-    char text[LIST_ITEM_SIZE];
-    FetchItem(item->hwndItem, LB_GETTEXTLEN, LB_GETTEXT, item->itemID, text, sizeof text);
+    WCHAR text[LIST_ITEM_UNITS];
+    size_t length = FetchItemWide(item->hwndItem, LB_GETTEXTLEN, LB_GETTEXT, item->itemID, text, LIST_ITEM_UNITS);
     uint32_t look = RowLookOf(item->hwndItem, LB_GETITEMDATA, item->itemID);
-    if (look) DrawRow(item, text, look, reference->images);
-    else DrawMarkup(item, text, LIST_ITEM_SIZE, true);
+    if (look) DrawRow(item, text, length, look, reference->images);
+    else DrawMarkupItem(item, text, LIST_ITEM_SIZE, true);
     if (item->itemState & ODS_FOCUS) DrawFocusRect(item->hDC, &item->rcItem);
     return STATUS_SUCCESS;
 }
@@ -331,20 +338,21 @@ Status DrawComboItem(const ControlMessage* message, const ComboBinding* referenc
     *claimed = true;
     const DRAWITEMSTRUCT* item = (const DRAWITEMSTRUCT*)message->lParam;
     if (!IsWholeRedraw(item->itemAction)) return STATUS_SUCCESS;
-    char text[COMBO_ITEM_SIZE];
+    WCHAR text[COMBO_ITEM_UNITS];
+    size_t length;
     if (item->itemState & ODS_COMBOBOXEDIT) {
         // The selection field shows the combo box's own text, the string of
         // its current selection.
-        text[0] = '\0';
-        GetDlgItemTextA(reference->dialog, item->CtlID, text, sizeof text);
+        text[0] = 0;
+        length = GetDlgItemTextW(reference->dialog, item->CtlID, text, COMBO_ITEM_UNITS);
     } else {
-        FetchItem(item->hwndItem, CB_GETLBTEXTLEN, CB_GETLBTEXT, item->itemID, text, sizeof text);
+        length = FetchItemWide(item->hwndItem, CB_GETLBTEXTLEN, CB_GETLBTEXT, item->itemID, text, COMBO_ITEM_UNITS);
     }
     // The selection field's item is the current selection, none (-1) when
     // there is none.
     uint32_t look = RowLookOf(item->hwndItem, CB_GETITEMDATA, item->itemID);
-    if (look) DrawRow(item, text, look, reference->images);
-    else DrawMarkup(item, text, COMBO_ITEM_SIZE, false);
+    if (look) DrawRow(item, text, length, look, reference->images);
+    else DrawMarkupItem(item, text, COMBO_ITEM_SIZE, false);
     return STATUS_SUCCESS;
 }
 
@@ -370,7 +378,7 @@ Status HandleListCommand(const ControlMessage* message, const ListBinding* refer
         case LBN_DBLCLK:
             return ChooseListCaretItem(reference);
         case LBN_SELCHANGE: {
-            int32_t index = (int32_t)SendDlgItemMessageA(dialog, reference->controlId, LB_GETCURSEL, 0, 0);
+            int32_t index = (int32_t)SendDlgItemMessageW(dialog, reference->controlId, LB_GETCURSEL, 0, 0);
             return reference->callback(ACTION_SELECTED, dialog, reference->userValue, index, 0);
         }
         default:
@@ -385,7 +393,7 @@ Status HandleComboCommand(const ControlMessage* message, const ComboBinding* ref
     *claimed = true;
     if (HIWORD(message->wParam) != CBN_SELENDOK || !reference->callback) return STATUS_SUCCESS;
     HWND dialog = reference->dialog;
-    int32_t index = (int32_t)SendDlgItemMessageA(dialog, reference->controlId, CB_GETCURSEL, 0, 0);
+    int32_t index = (int32_t)SendDlgItemMessageW(dialog, reference->controlId, CB_GETCURSEL, 0, 0);
     return reference->callback(ACTION_CHOSEN, dialog, reference->userValue, index, 0);
 }
 
@@ -394,6 +402,6 @@ Status HandleComboCommand(const ControlMessage* message, const ComboBinding* ref
 Status ChooseListCaretItem(const ListBinding* reference) {
     if (!reference || !reference->callback) return STATUS_SUCCESS;
     HWND dialog = reference->dialog;
-    int32_t index = (int32_t)SendDlgItemMessageA(dialog, reference->controlId, LB_GETCARETINDEX, 0, 0);
+    int32_t index = (int32_t)SendDlgItemMessageW(dialog, reference->controlId, LB_GETCARETINDEX, 0, 0);
     return reference->callback(ACTION_CHOSEN, dialog, reference->userValue, index, 0);
 }

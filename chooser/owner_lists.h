@@ -14,9 +14,13 @@
 constexpr int32_t ACTION_CHOSEN = 1;    // list double-click, combo selection confirmed
 constexpr int32_t ACTION_SELECTED = 2;  // the list's selection changed
 
-// Buffers in which items are fetched for drawing (terminator included).
-constexpr int LIST_ITEM_SIZE = 256;
-constexpr int COMBO_ITEM_SIZE = 128;
+// Buffers in which items are fetched (terminator included): in UTF-16 units
+// for drawing, in UTF-8 bytes for the program. A list row holds a name of up
+// to 255 units, the longest a file system takes, of up to 3 bytes each.
+constexpr int LIST_ITEM_UNITS = 256;
+constexpr int LIST_ITEM_SIZE = 3 * (LIST_ITEM_UNITS - 1) + 1;
+constexpr int COMBO_ITEM_UNITS = 128;
+constexpr int COMBO_ITEM_SIZE = 3 * (COMBO_ITEM_UNITS - 1) + 1;
 
 // A row whose string is its plain name, so that it reads as its name (to
 // LB_GETTEXT, CB_GETLBTEXT and a screen reader): its indent and its small

@@ -4,8 +4,10 @@
 # build and make the tests' throw-away certificate; zopfli deflates the
 # compressed package; gcc builds lzma_pack, the LZMA encoder that runs on
 # the build machine; fonts-wine holds Wine's versions of the fonts Windows
-# has, without which every dialog falls back to DejaVu Sans (see
-# scripts/wine-env.sh). The package names are the same on both releases.
+# has, without which every dialog falls back to DejaVu Sans, and
+# fonts-wqy-microhei the Greek and CJK letters that Wine's Tahoma lacks,
+# linked to it for the controls that show names (see scripts/wine-env.sh).
+# The package names are the same on both releases.
 #
 #     scripts/install-deps.sh [PACKAGE ...]
 #
@@ -14,7 +16,7 @@
 set -eu
 
 packages="cmake make python3 git gcc libc6-dev g++-mingw-w64-i686 binutils-mingw-w64-i686 libz-mingw-w64-dev
-wine wine32:i386 wine64 fonts-wine xvfb xauth x11-utils googletest wfrench imagemagick
+wine wine32:i386 wine64 fonts-wine fonts-wqy-microhei xvfb xauth x11-utils googletest wfrench imagemagick
 osslsigncode openssl zopfli $*"
 
 missing=""

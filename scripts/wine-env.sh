@@ -60,6 +60,17 @@ wine_env_start() {
         mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
         cp -n /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
     fi
+    # The controls that show names use "MS Shell Dlg", which Wine maps to its
+    # Tahoma: Latin and Cyrillic letters, no Greek and no CJK, and no font of
+    # fonts-wine has those. Windows links such a face to the fonts of the
+    # other scripts (FontLink\SystemLink); here Tahoma is linked to
+    # WenQuanYi Micro Hei (Debian's fonts-wqy-microhei, which Wine finds
+    # through fontconfig), as the drawing tests and the chooser's names need.
+    # Every process reads the link when it starts.
+    if ! grep -q 'WenQuanYi Micro Hei' "$WINEPREFIX/system.reg" 2>/dev/null; then
+        wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' /v Tahoma \
+            /t REG_MULTI_SZ /d 'wqy-microhei.ttc,WenQuanYi Micro Hei' /f >/dev/null 2>&1 || true
+    fi
     # On our own Xvfb there is no window manager, and Wine then waits about
     # 2 s for one whenever a captioned window is destroyed; unmanaged windows
     # close at once. On the user's display the window manager frames them.

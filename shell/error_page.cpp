@@ -31,6 +31,10 @@ Status ShowErrorPage(Status status) {
         return status;
     }
     if (errorWindow) {
+        // The text names paths, in the font that has the letters of every
+        // script.
+        static const int nameControls[] = {ID_ERROR_TEXT};
+        UseNameFont(errorWindow, nameControls, 1);
         SetControlText(errorWindow, ID_ERROR_TEXT, errorRecord.text);
         FocusControl(errorWindow, IDOK);
     }
@@ -61,5 +65,5 @@ static LRESULT ErrorPageProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
             break;
         }
     }
-    return DefDlgProcA(window, message, wParam, lParam);
+    return DefDlgProcW(window, message, wParam, lParam);
 }

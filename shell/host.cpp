@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "sysops/os.h"
+#include "sysops/shown_text.h"
 
 HWND mainWindow;
 HWND pageWindow;
@@ -14,7 +15,7 @@ PageHandler pageHandler;
 bool running;
 bool closeFinishes;
 
-static const char INSTALL_CLASS[] = "Install";
+static const WCHAR INSTALL_CLASS[] = L"Install";
 
 // Set while the Cancel question is open, and for good once it was answered
 // Yes. The program's windows then act on no command: a click posted to a
@@ -25,22 +26,25 @@ static bool commandsHeld;
 // Every template names this class, so every window of the program, pages and
 // chooser included, reaches InstallWindowProc. DLGWINDOWEXTRA (30 bytes) is
 // the space the dialog manager keeps for itself in a class used by templates.
+// The class is registered with the W call, so that its windows are Unicode
+// windows: the texts they store are UTF-16, never passed through the code
+// page.
 int RegisterInstallClass() {
-    WNDCLASSA windowClass;
+    WNDCLASSW windowClass;
     memset(&windowClass, 0, sizeof windowClass);
     windowClass.style = 0;
     windowClass.lpfnWndProc = InstallWindowProc;
     windowClass.cbClsExtra = 0;
     windowClass.cbWndExtra = DLGWINDOWEXTRA;
     windowClass.hInstance = instance;
-    windowClass.hIcon = LoadIconA(instance, "!Install");
-    windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    windowClass.hIcon = LoadIconW(instance, L"!Install");
+    windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     windowClass.lpszMenuName = nullptr;
     windowClass.lpszClassName = INSTALL_CLASS;
-    ATOM atom = RegisterClassA(&windowClass);
+    ATOM atom = RegisterClassW(&windowClass);
     if ((atom & 0xFFFF) != 0) return 0;
-    MessageBoxA(nullptr, "Failed to register Install class", "Install", MB_ICONERROR);
+    ShowMessageBox(nullptr, "Failed to register Install class", "Install", MB_ICONERROR);
     return 1;
 }
 
@@ -57,10 +61,10 @@ LRESULT CALLBACK InstallWindowProc(HWND window, UINT message, WPARAM wParam, LPA
     if (window == mainWindow) return MainWindowProc(window, message, wParam, lParam);
     if (window == pageWindow) {
         if (pageHandler) return pageHandler(window, message, wParam, lParam);
-        return DefDlgProcA(window, message, wParam, lParam);
+        return DefDlgProcW(window, message, wParam, lParam);
     }
     WindowHandler handler = WindowHandlerOf(window);
-    if (!handler) return DefDlgProcA(window, message, wParam, lParam);
+    if (!handler) return DefDlgProcW(window, message, wParam, lParam);
     LRESULT result = handler(window, message, wParam, lParam);
     if (message == WM_NCDESTROY) UnrouteWindow(handler);
     return result;
@@ -78,9 +82,9 @@ LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_CLOSE:
         if (closeFinishes && pageWindow) return ClosePage();
         ConfirmCancel(mainWindow);
-        return DefDlgProcA(window, message, wParam, lParam);
+        return DefDlgProcW(window, message, wParam, lParam);
     default:
-        return DefDlgProcA(window, message, wParam, lParam);
+        return DefDlgProcW(window, message, wParam, lParam);
     }
 }
 
@@ -100,7 +104,7 @@ Status OpenPage(const char* templateName, PageHandler handler) {
 // contents and send nothing, so a message that does nothing is posted to be
 // sure the loop wakes at once.
 void WakeModalLoop() {
-    PostMessageA(mainWindow, WM_NULL, 0, 0);
+    PostMessageW(mainWindow, WM_NULL, 0, 0);
 }
 
 // The handler still receives the messages of the destruction, since pageWindow
@@ -119,7 +123,7 @@ Status ClosePage() {
 // for its controls, the chooser for its controls, or none.
 static HWND FindKeyboardDialog(HWND window) {
     while (window &&
-           reinterpret_cast<WNDPROC>(GetWindowLongA(window, GWL_WNDPROC)) != InstallWindowProc) {
+           reinterpret_cast<WNDPROC>(GetWindowLongW(window, GWL_WNDPROC)) != InstallWindowProc) {
         window = GetParent(window);
     }
     return window;
@@ -134,12 +138,12 @@ static HWND FindKeyboardDialog(HWND window) {
 void RunModalLoop() {
     MSG message;
     for (;;) {
-        if (GetMessageA(&message, nullptr, 0, 0) == 0) break;
+        if (GetMessageW(&message, nullptr, 0, 0) == 0) break;
         if (!running) break;
         HWND dialog = FindKeyboardDialog(message.hwnd);
-        if (!IsDialogMessageA(dialog, &message)) {
+        if (!IsDialogMessageW(dialog, &message)) {
             TranslateMessage(&message);
-            DispatchMessageA(&message);
+            DispatchMessageW(&message);
         }
     }
     if (running) exit((int)message.wParam);
@@ -176,7 +180,7 @@ void ConfirmCancel(HWND owner) {
     for (int i = 0; i < count; i++) {
         if (windows[i] && windows[i] != asking) held[i] = !EnableWindow(windows[i], FALSE);
     }
-    int answer = MessageBoxA(owner, "Do you want to stop installation?", "Install", MB_YESNO | MB_ICONQUESTION);
+    int answer = ShowMessageBox(owner, "Do you want to stop installation?", "Install", MB_YESNO | MB_ICONQUESTION);
     if (answer == IDYES) {
         PostQuitMessage(0);
         return;

@@ -10,6 +10,7 @@
 #include "sysops/format.h"
 #include "sysops/os.h"
 #include "sysops/run_lock.h"
+#include "sysops/shown_text.h"
 #include "sysops/shell_folder.h"
 
 // A package that lacks what the install needs would install a part of the
@@ -20,7 +21,7 @@ static void ReportDamagedSetup() {
     FormatText(message, sizeof message,
                "This setup program is damaged (%s) and cannot install anything. Please download it again.",
                errorRecord.text);
-    MessageBoxA(mainWindow, message, "Install", MB_OK | MB_ICONSTOP);
+    ShowMessageBox(mainWindow, message, "Install", MB_OK | MB_ICONSTOP);
     QuitProgram(2);
 }
 
@@ -30,7 +31,7 @@ static void ReportDamagedSetup() {
 // activated (the chooser, the error page, a question). An uninstall that
 // runs has no such window, and nothing is brought forward.
 static void BringRunningSetupForward() {
-    HWND running = FindWindowA("Install", "Install");
+    HWND running = FindWindowW(L"Install", L"Install");
     if (!running) return;
     HWND last = GetLastActivePopup(running);
     SetForegroundWindow(last ? last : running);
@@ -44,7 +45,7 @@ int WINAPI WinMain(HINSTANCE thisInstance, HINSTANCE previousInstance, LPSTR com
     // the program too.
     int taken = 0;
     if (TakeRunLock(&taken) != STATUS_SUCCESS || !taken) {
-        MessageBoxA(nullptr, RUN_LOCK_BUSY_TEXT, "Install", MB_OK | MB_ICONSTOP);
+        ShowMessageBox(nullptr, RUN_LOCK_BUSY_TEXT, "Install", MB_OK | MB_ICONSTOP);
         BringRunningSetupForward();
         return 2;
     }

@@ -11,6 +11,7 @@
 #include "shell/ids.h"
 #include "shell/install_path.h"
 #include "sysops/blocks.h"
+#include "sysops/wide_text.h"
 
 Status pageResult;
 char* directoryBuffer;
@@ -42,7 +43,7 @@ static LRESULT HandleForwardOrBack(HWND window, UINT message, WPARAM wParam, LPA
             return 0;
         }
     }
-    return DefDlgProcA(window, message, wParam, lParam);
+    return DefDlgProcW(window, message, wParam, lParam);
 }
 
 // The three prompt pages differ only in their template, their handler, the
@@ -81,7 +82,7 @@ LRESULT Prompt1Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             break;
         }
     }
-    return DefDlgProcA(window, message, wParam, lParam);
+    return DefDlgProcW(window, message, wParam, lParam);
 }
 
 //--- Licence
@@ -89,6 +90,10 @@ LRESULT Prompt1Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 // The entry's bytes lie in the package, which is never written and carries
 // no terminator; the control gets a terminated heap copy. Without the copy
 // (no memory, or a size that cannot be one block) the control keeps its text.
+// The text is read as UTF-8, the program's own text (licence.txt is ASCII,
+// which UTF-8 reads the same), never in the code page of the system it runs
+// on; a byte-order mark before it is not shown, and a byte that is not UTF-8
+// shows as U+FFFD.
 static void ShowEntryText(const char* entryName) {
     const uint8_t* data = nullptr;
     uint32_t size = 0;
@@ -96,8 +101,9 @@ static void ShowEntryText(const char* entryName) {
     if (!data) return;
     void* copy = nullptr;
     if (size < 0x7FFFFFFFu && AllocateBlock(&copy, static_cast<int32_t>(size + 1)) == STATUS_SUCCESS && copy) {
-        memcpy(copy, data, size);
-        static_cast<char*>(copy)[size] = '\0';
+        uint32_t skipped = size >= 3 && memcmp(data, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
+        memcpy(copy, data + skipped, size - skipped);
+        static_cast<char*>(copy)[size - skipped] = '\0';
         SetControlText(pageWindow, ID_LICENCE_TEXT, static_cast<const char*>(copy));
         FreeBlock(&copy);
     }
@@ -125,17 +131,21 @@ LRESULT LicenceProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 
 //--- Directory
 
-// The field takes no more than the buffer holds (pathSize, at least 2), so
-// that what is read back is all that was typed or pasted and a count made of
-// it is the user's own: without the limit, a longer text would be cut
-// unseen when it is read. Text set from outside (WM_SETTEXT) is not held to
-// the limit; Continue shows what it took.
+// The field takes no more than a path's 259 characters, and no more than the
+// buffer holds (pathSize, at least 2), so that what is read back is all that
+// was typed or pasted and a count made of it is the user's own: without the
+// limit, a longer text would be cut unseen when it is read. Text set from
+// outside (WM_SETTEXT) is not held to the limit; Continue shows what it
+// took. The field shows its path in the name font, which has the letters of
+// every script.
 Status ShowDirectoryPage(const char* explanation, char* path, uint32_t pathSize) {
     Status status = OpenPage("Directory", DirectoryProc);
     if (status != STATUS_SUCCESS) return status;
     SetControlText(pageWindow, ID_DIRECTORY_TEXT, explanation);
-    SendDlgItemMessageA(pageWindow, ID_DIRECTORY_PATH, EM_LIMITTEXT,
-                        pathSize < MAX_PATH ? pathSize - 1 : MAX_PATH - 1, 0);  // characters, as the system counts
+    static const int nameControls[] = {ID_DIRECTORY_PATH};
+    UseNameFont(pageWindow, nameControls, 1);
+    uint32_t limit = pathSize - 1 < CONTROL_TEXT_UNITS ? pathSize - 1 : CONTROL_TEXT_UNITS;
+    SendDlgItemMessageW(pageWindow, ID_DIRECTORY_PATH, EM_LIMITTEXT, limit, 0);
     SetControlText(pageWindow, ID_DIRECTORY_PATH, path);
     FocusControl(pageWindow, IDOK);
     directoryBuffer = path;
@@ -153,7 +163,7 @@ Status DirectoryChosen(const char* path) {
 // The chooser takes what it needs from the initial path during the call, so
 // the buffer need not outlive it.
 static void BrowseForDirectory() {
-    char initialPath[MAX_PATH];
+    char initialPath[PATH_UTF8_SIZE];
     initialPath[0] = '\0';
     GetControlText(pageWindow, ID_DIRECTORY_PATH, initialPath, sizeof initialPath);
     (void)OpenDirectoryChooser(pageWindow, initialPath, DirectoryChosen);
@@ -189,7 +199,7 @@ LRESULT DirectoryProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             break;
         }
     }
-    return DefDlgProcA(window, message, wParam, lParam);
+    return DefDlgProcW(window, message, wParam, lParam);
 }
 
 //--- Prompt2 (ready)
@@ -217,5 +227,5 @@ LRESULT Prompt3Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         ClosePage();
         return 0;
     }
-    return DefDlgProcA(window, message, wParam, lParam);
+    return DefDlgProcW(window, message, wParam, lParam);
 }

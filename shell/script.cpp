@@ -23,6 +23,7 @@
 #include "sysops/install_record.h"
 #include "sysops/registry.h"
 #include "sysops/shell_folder.h"
+#include "sysops/shown_text.h"
 
 // The two web values of the uninstall entry are settings of the build.
 #ifndef HELP_LINK
@@ -295,7 +296,7 @@ static Status RunInstallGroup(const char* installPath) {
 // cannot be made, so the box shows the failure the page was to show.
 static Status StopUnlessShown(Status status) {
     if (status == STATUS_SUCCESS || status == STATUS_BACK || status == STATUS_RETRY) return status;
-    MessageBoxA(mainWindow, errorRecord.text, "Install", MB_OK | MB_ICONSTOP);
+    ShowMessageBox(mainWindow, errorRecord.text, "Install", MB_OK | MB_ICONSTOP);
     QuitProgram(2);
 }
 

@@ -1,8 +1,16 @@
 // os_windows.cpp -- wrappers of the window calls
 #include "sysops/os.h"
 
+#include "sysops/wide_text.h"
+
+// The dialog is a Unicode window, as its class is: every text it stores is
+// kept as the W calls give it.
 Status OsCreateDialog(HINSTANCE instance, const char* templateName, HWND parent, DLGPROC dialogProc, HWND* window) {
-    *window = CreateDialogParamA(instance, templateName, parent, dialogProc, 0);
+    *window = nullptr;
+    WCHAR name[64];
+    Status status = Utf8ToWide(templateName, name, sizeof name / sizeof name[0], "CreateDialog");
+    if (status != STATUS_SUCCESS) return status;
+    *window = CreateDialogParamW(instance, name, parent, dialogProc, 0);
     if (*window) return STATUS_SUCCESS;
     return RecordLastError("CreateDialog", nullptr);
 }

@@ -15,6 +15,7 @@
 #include "sysops/path_roots.h"
 #include "sysops/registry.h"
 #include "sysops/registry_removal.h"
+#include "sysops/shown_text.h"
 #include "uninstall/confine.h"
 #include "uninstall/report.h"
 #include "uninstall/whole_tree.h"
@@ -51,7 +52,7 @@ int AskRetryInUse(const char* path) {
                "%s is in use by another program.\r\n\r\nClose that program, then click Retry. Cancel stops the "
                "uninstallation here: what is not removed yet stays, and this uninstaller can remove it later.",
                path);
-    return MessageBoxA(nullptr, text, "Uninstall", MB_RETRYCANCEL | MB_ICONWARNING | MB_SETFOREGROUND) == IDRETRY;
+    return ShowMessageBox(nullptr, text, "Uninstall", MB_RETRYCANCEL | MB_ICONWARNING | MB_SETFOREGROUND) == IDRETRY;
 }
 
 // Keeps what the system said of a file that this run deleted and that stays

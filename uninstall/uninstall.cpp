@@ -15,6 +15,7 @@
 #include "sysops/os_removal.h"
 #include "sysops/path_roots.h"
 #include "sysops/run_lock.h"
+#include "sysops/shown_text.h"
 #include "uninstall/confine.h"
 #include "uninstall/hand_over.h"
 #include "uninstall/log_lines.h"
@@ -32,7 +33,7 @@ static char logData[LOG_UTF8_GROWTH * INSTALL_LOG_LIMIT];  // the log in UTF-8
 static char finalMessage[2 * REPORT_SIZE + 1024];
 
 static void ShowMessage(const char* text, UINT icon) {
-    MessageBoxA(nullptr, text, CAPTION, MB_OK | icon | MB_SETFOREGROUND);
+    ShowMessageBox(nullptr, text, CAPTION, MB_OK | icon | MB_SETFOREGROUND);
 }
 
 // A message about the failure in the ErrorRecord, after which nothing has
@@ -197,11 +198,11 @@ int RunUninstall(const char* commandLine) {
 
     int taken = 0;
     if (TakeRunLock(&taken) != STATUS_SUCCESS || !taken) {
-        MessageBoxA(nullptr, RUN_LOCK_BUSY_TEXT, CAPTION, MB_OK | MB_ICONSTOP | MB_SETFOREGROUND);
+        ShowMessageBox(nullptr, RUN_LOCK_BUSY_TEXT, CAPTION, MB_OK | MB_ICONSTOP | MB_SETFOREGROUND);
         return EXIT_INCOMPLETE;
     }
-    if (MessageBoxA(nullptr, "Do you want to remove Tamberlyn's Dizedudeviro?", CAPTION,
-                    MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND) != IDYES)
+    if (ShowMessageBox(nullptr, "Do you want to remove Tamberlyn's Dizedudeviro?", CAPTION,
+                       MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND) != IDYES)
         return EXIT_DECLINED;
 
     UninstallState state;

@@ -15,6 +15,7 @@
 #include "chooser/paths.h"
 #include "shell/host.h"
 #include "tests/chooser/fixture.h"
+#include "tests/common/glyphs.h"
 #include "tests/common/hidden_directory.h"
 
 namespace {
@@ -487,6 +488,85 @@ TEST_F(ChooserDialog, RowsHoldTheirIcons) {
         for (int height : *rows) EXPECT_EQ(iconRow, height);
     }
     EXPECT_EQ(iconRow, SendMessageA(combo, CB_GETITEMHEIGHT, 0, 0)) << "the drop-down rows";
+}
+
+// Names of every script, as a Unicode window keeps them: each row reads back
+// (LB_GETTEXT, wide) as the name it was given, and so does what the program
+// reads of it; the field shows the path it was given and OK hands back what
+// was typed over it. The chooser's rows come from the folder listing, so
+// these are rows and texts put in by hand.
+TEST_F(ChooserDialog, RowsAndTheFieldKeepNamesOfEveryScript) {
+    const std::string names[] = {"Родина", "Ωmega", "字典", "Données Été", "𝄞 clef"};
+    std::string opened = "C:\\Словарь\\Ωmega 字典";
+    Open(opened);
+    EXPECT_EQ(WideOf(opened), WideTextOf(Control(CHOOSER_PATH_FIELD))) << "the field shows the path it was given";
+    HWND list = Control(CHOOSER_DIRECTORY_LIST);
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(STATUS_SUCCESS, ListAddRow(listRef, name.c_str(), 16, 0, -1));
+        int index = (int)SendMessageW(list, LB_GETCOUNT, 0, 0) - 1;
+        WCHAR row[300] = L"";
+        ASSERT_LT(SendMessageW(list, LB_GETTEXTLEN, index, 0), 300);
+        SendMessageW(list, LB_GETTEXT, index, (LPARAM)row);
+        EXPECT_EQ(WideOf(name), row);
+        char read[LIST_ITEM_SIZE];
+        ListGetText(listRef, index, read, sizeof read);
+        EXPECT_EQ(name, read);
+    }
+
+    std::string typed = "C:\\Словарь\\Données Été 字典\\𝄞";
+    SetWindowTextW(Control(CHOOSER_PATH_FIELD), WideOf(typed).c_str());
+    Press(IDOK);
+    EXPECT_EQ(typed, chosen.path);
+}
+
+// The list, the Drives box and the field show names in a font that has the
+// letters of every script: a row is drawn, as the chooser draws it, with a
+// glyph of its own for each letter, where the templates' bitmap font has
+// only its missing glyph.
+TEST_F(ChooserDialog, NamesAreDrawnWithTheirOwnGlyphs) {
+    Open("C:\\");
+    const std::wstring letters = L"ДжΩλ字典";
+    for (int id : {CHOOSER_DIRECTORY_LIST, CHOOSER_DRIVE_COMBO, CHOOSER_PATH_FIELD}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(L"", LettersWithoutGlyph(ControlFont(Control(id)), letters));
+    }
+    EXPECT_EQ(letters, LettersWithoutGlyph(ControlFont(chooserWindow), letters))
+        << "the templates' font, which the test must tell apart";
+
+    // The rows as WM_DRAWITEM draws them: each letter's row against the row
+    // of a letter that no font has.
+    HWND list = Control(CHOOSER_DIRECTORY_LIST);
+    RECT row;
+    SendMessageW(list, LB_GETITEMRECT, 0, (LPARAM)&row);
+    auto drawnRow = [&](WCHAR letter) {
+        ListAddRow(listRef, Utf8Of(std::wstring(1, letter)).c_str(), 0, 0, -1);
+        PixelCanvas canvas;
+        std::vector<uint32_t> picture;
+        if (OpenPixelCanvas(row.right - row.left, row.bottom - row.top, CANVAS_32_FROM_TOP, &canvas)) {
+            // The list box selects its font into the DC it hands its owner.
+            HGDIOBJ previous = SelectObject(canvas.dc, ControlFont(list));
+            DRAWITEMSTRUCT item = {};
+            item.CtlType = ODT_LISTBOX;
+            item.CtlID = CHOOSER_DIRECTORY_LIST;
+            item.itemID = (UINT)SendMessageW(list, LB_GETCOUNT, 0, 0) - 1;
+            item.itemAction = ODA_DRAWENTIRE;
+            item.hwndItem = list;
+            item.hDC = canvas.dc;
+            item.rcItem = RECT{0, 0, canvas.width, canvas.height};
+            SendMessageW(chooserWindow, WM_DRAWITEM, CHOOSER_DIRECTORY_LIST, (LPARAM)&item);
+            picture = CanvasColours(canvas);
+            SelectObject(canvas.dc, previous);
+        }
+        ClosePixelCanvas(&canvas);
+        return picture;
+    };
+    std::vector<uint32_t> missing = drawnRow(UNASSIGNED_LETTER);
+    ASSERT_FALSE(missing.empty());
+    for (WCHAR letter : letters) {
+        SCOPED_TRACE(Utf8Of(std::wstring(1, letter)));
+        EXPECT_NE(missing, drawnRow(letter));
+    }
 }
 
 TEST_F(ChooserDialog, CreationFailureLeavesTheOwnerEnabled) {

@@ -16,6 +16,8 @@
 #include "shell/ids.h"
 #include "shell/pages.h"
 #include "sysops/os.h"
+#include "sysops/wide_text.h"
+#include "tests/common/glyphs.h"
 
 namespace {
 
@@ -195,12 +197,8 @@ TEST_F(HostTest, PagesPutEachTextIntoItsControl) {
 WNDPROC fieldProc;
 std::string* fieldShown;
 LRESULT CALLBACK RecordFieldText(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_DESTROY) {
-        char text[MAX_PATH];
-        GetWindowTextA(window, text, sizeof text);
-        *fieldShown = text;
-    }
-    return CallWindowProcA(fieldProc, window, message, wParam, lParam);
+    if (message == WM_DESTROY) *fieldShown = Utf8Of(WideTextOf(window));
+    return CallWindowProcW(fieldProc, window, message, wParam, lParam);
 }
 
 TEST_F(HostTest, DirectoryPageReadsTheEditedPathBackOnBothButtons) {
@@ -217,23 +215,27 @@ TEST_F(HostTest, DirectoryPageReadsTheEditedPathBackOnBothButtons) {
         {"Continue takes the normal form", IDOK, MAX_PATH, "D:/typed. \\Dict  ", STATUS_SUCCESS, "D:\\typed\\Dict"},
         {"Back keeps the edit too, as typed", ID_DIRECTORY_BACK, MAX_PATH, "D:/back ", STATUS_BACK, "D:/back "},
         {"cut to the buffer size less one", IDOK, 8, "C:\\abcdefgh", STATUS_SUCCESS, "C:\\abcd"},
+        {"names of every script, exactly", IDOK, PATH_UTF8_SIZE, "C:\\Словарь\\Données Été 字典\\𝄞",
+         STATUS_SUCCESS, "C:\\Словарь\\Données Été 字典\\𝄞"},
+        {"cut between two characters", IDOK, 8, "C:\\Дом", STATUS_SUCCESS, "C:\\До"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        char path[MAX_PATH] = "C:\\start";
+        char path[PATH_UTF8_SIZE] = "C:\\start";
         std::string shown;
         WhenPageShows([&] {
             EXPECT_EQ("explanation", TextOf(pageWindow, ID_DIRECTORY_TEXT));
             EXPECT_EQ("C:\\start", TextOf(pageWindow, ID_DIRECTORY_PATH));
             HWND field = GetDlgItem(pageWindow, ID_DIRECTORY_PATH);
-            EXPECT_EQ(row.size - 1, SendMessageA(field, EM_GETLIMITTEXT, 0, 0))
-                << "the field takes what the buffer holds";
-            SetDlgItemTextA(pageWindow, ID_DIRECTORY_PATH, row.typed);
+            EXPECT_EQ(row.size - 1 < 259 ? row.size - 1 : 259, SendMessageW(field, EM_GETLIMITTEXT, 0, 0))
+                << "the field takes what the buffer holds, and a path's 259 characters";
+            EXPECT_EQ(L"", LettersWithoutGlyph(ControlFont(field), L"ДΩ字")) << "the field's font";
+            SetWindowTextW(field, WideOf(row.typed).c_str());
             EXPECT_STREQ("C:\\start", path) << "the buffer changes only when the page is left";
             // What the field shows as the button's press ends the page.
             fieldShown = &shown;
             fieldProc = reinterpret_cast<WNDPROC>(
-                SetWindowLongPtrA(field, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(RecordFieldText)));
+                SetWindowLongPtrW(field, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(RecordFieldText)));
             Press(pageWindow, row.button);
         });
         EXPECT_EQ(row.expected, ShowDirectoryPage("explanation", path, row.size));
@@ -252,10 +254,13 @@ TEST_F(HostTest, ErrorPageShowsTheRecordAndAnswersRetryOrBack) {
     const Row rows[] = {{IDOK, STATUS_RETRY}, {ID_ERROR_BACK, STATUS_BACK}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.button);
-        Status failure = RecordErrorText(112, "Disk full.\r\n(WriteFile) (112)");
+        const char* text = "Invalid name.\r\n(CreateFile) (123) (C:\\Врем 字\\Ωmega.log)";
+        Status failure = RecordErrorText(123, "%s", text);
         WhenPageShows([&] {
             ASSERT_NE(nullptr, errorWindow);
-            EXPECT_EQ("Disk full.\r\n(WriteFile) (112)", TextOf(errorWindow, ID_ERROR_TEXT));
+            HWND shown = GetDlgItem(errorWindow, ID_ERROR_TEXT);
+            EXPECT_EQ(WideOf(text), WideTextOf(shown)) << "the record's text, unmangled";
+            EXPECT_EQ(L"", LettersWithoutGlyph(ControlFont(shown), L"ВремΩ字")) << "the text's font";
             EXPECT_EQ(GetDlgItem(errorWindow, IDOK), GetFocus()) << "Continue has the focus";
             EXPECT_EQ(mainWindow, GetWindow(errorWindow, GW_OWNER));
             SendMessageA(errorWindow, WM_COMMAND, MAKEWPARAM(row.button, 0), 0);  // no control: ignored
