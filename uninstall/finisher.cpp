@@ -11,6 +11,7 @@
 #include "sysops/os.h"
 #include "sysops/os_removal.h"
 #include "sysops/run_lock.h"
+#include "sysops/shown_text.h"
 #include "uninstall/hand_over.h"
 #include "uninstall/removal_plan.h"
 #include "uninstall/report.h"
@@ -58,12 +59,12 @@ static void ShowFinalMessage(const char* program) {
     static char message[2 * REPORT_SIZE + 1024];
     char directory[PATH_SIZE];
     CopyText(directory, sizeof directory, program);
-    directory[FileNamePart(directory) - directory] = '\0';
+    CutToDirectory(directory);
     size_t n = strlen(directory);
     if (n > 3) directory[n - 1] = '\0';
     ComposeFinalMessage(directory, message, sizeof message);
     UINT icon = uninstallReport.problemCount == 0 ? MB_ICONINFORMATION : MB_ICONWARNING;
-    MessageBoxA(nullptr, message, "Uninstall", MB_OK | icon | MB_SETFOREGROUND);
+    ShowMessageBox(nullptr, message, "Uninstall", MB_OK | icon | MB_SETFOREGROUND);
 }
 
 /* The finisher. It takes over the run lock from the uninstaller (so that
