@@ -166,7 +166,7 @@ Status OnListChosen(int32_t action, HWND dialog, int32_t, int32_t index, int32_t
         size_t length = strlen(deeper);
         bool separated = length != 0 && deeper[length - 1] == '\\';
         if ((!separated && !AppendTextWhole(deeper, sizeof deeper, "\\")) ||
-            !AppendTextWhole(deeper, sizeof deeper, name))
+            !AppendTextWhole(deeper, sizeof deeper, name) || Utf16Length(deeper) > MAX_PATH - 1)
             return STATUS_SUCCESS;
         CopyText(currentPath, sizeof currentPath, deeper);
         selection = currentDepth + 1;

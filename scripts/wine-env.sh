@@ -67,16 +67,19 @@ wine_env_start() {
     # WenQuanYi Micro Hei (Debian's fonts-wqy-microhei, which Wine finds
     # through fontconfig), as the drawing tests and the chooser's names need.
     # Every process reads the link when it starts.
-    if ! grep -q 'WenQuanYi Micro Hei' "$WINEPREFIX/system.reg" 2>/dev/null; then
+    # (The font's file is in the prefix's font list too: look for the link.)
+    linked=""
+    if ! grep -q '^"Tahoma"=str(7):"wqy-microhei.ttc' "$WINEPREFIX/system.reg" 2>/dev/null; then
         wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' /v Tahoma \
             /t REG_MULTI_SZ /d 'wqy-microhei.ttc,WenQuanYi Micro Hei' /f >/dev/null 2>&1 || true
+        linked=yes
     fi
     # On our own Xvfb there is no window manager, and Wine then waits about
     # 2 s for one whenever a captioned window is destroyed; unmanaged windows
     # close at once. On the user's display the window manager frames them.
     managed=Y
     [ -n "$XVFB_PID" ] && managed=N
-    restart=""
+    restart=${linked:-}
     # Read from the driver's own key: a program's AppDefaults key may hold a
     # Managed value of its own.
     prefix_managed=$(awk '/^\[/ { driver = index($0, "[Software\\\\Wine\\\\X11 Driver]") == 1 }

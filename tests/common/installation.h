@@ -119,6 +119,14 @@ inline void ExpectInstalled(const ExpectedInstall& expected) {
 
     std::string log;
     ASSERT_TRUE(ReadWholeFile(dir + "\\" INSTALL_LOG_NAME, &log));
+    // install.log is UTF-8; the names of this check are in the code page of
+    // the test's own A calls.
+    int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, log.data(), (int)log.size(), nullptr, 0);
+    ASSERT_GT(units, 0) << "install.log is not UTF-8";
+    std::wstring wide((size_t)units, L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, log.data(), (int)log.size(), wide.data(), units);
+    log.assign((size_t)WideCharToMultiByte(CP_ACP, 0, wide.data(), units, nullptr, 0, nullptr, nullptr), '\0');
+    WideCharToMultiByte(CP_ACP, 0, wide.data(), units, log.data(), (int)log.size(), nullptr, nullptr);
     const std::string uninstallPath = UNINSTALL_KEY "\\";
     std::vector<std::string> lines = {
         LOG_DIR + dir,

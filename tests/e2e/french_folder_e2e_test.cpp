@@ -1,9 +1,10 @@
 // french_folder_e2e_test.cpp -- a French user's folder: setup.exe installs
 // into "C:\Dictionnaire français\Données Été", typed into the Directory page,
 // and the uninstall entry it registers removes it all again. The names reach
-// the program as code page 1252 bytes in its ANSI strings, as on a French
-// Windows; the prefix runs with that code page (scripts/wine-env.sh sets
-// LANG=C.UTF-8 when no locale is set).
+// the program from this test's ANSI calls in code page 1252, as from an
+// older tool on a French Windows, which the system converts for the
+// program's Unicode windows and calls; the prefix runs with that code page
+// (scripts/wine-env.sh sets LANG=C.UTF-8 when no locale is set).
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -78,7 +79,9 @@ TEST_F(FrenchFolder, InstallsAndUninstalls) {
                      PRODUCT_VERSION});
     std::string log;
     ASSERT_TRUE(ReadWholeFile(DIR + "\\" INSTALL_LOG_NAME, &log));
-    EXPECT_NE(log.find(LOG_NEW_DIR + ROOT + "\r\n"), std::string::npos) << "the parent it made is in the log";
+    // install.log is UTF-8: the same folder, c cedilla as C3 A7.
+    const std::string rootInUtf8 = "C:\\Dictionnaire fran\xC3\xA7" "ais";
+    EXPECT_NE(log.find(LOG_NEW_DIR + rootInUtf8 + "\r\n"), std::string::npos) << "the parent it made is in the log";
 
     // As the list of programs starts it: the UninstallString as the command
     // line; Yes to its question, then OK to its last message.
