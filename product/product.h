@@ -70,14 +70,6 @@ static_assert(sizeof INSTALLED_FILE_NAMES / sizeof INSTALLED_FILE_NAMES[0] == IN
 #define LOG_NEW_DIR "newdir:"   // a directory the installation created
 #define LOG_NEW_KEY "newkey:"   // a registry key the installation created
 
-// A log written in UTF-8 begins with this mark: the byte-order mark on a line
-// of its own, "encoding:utf-8". The line keeps the mark off the record's
-// lines, so that an uninstaller of an earlier version, which reads a log as
-// lines in the system code page, reports this one line as one it does not
-// know and still reads every other one whole. A log without the mark is in
-// the system code page.
-#define LOG_UTF8_MARK "\xEF\xBB\xBF" "encoding:utf-8\r\n"
-
 //--- the uninstall entry, value by value in the order the install writes them
 enum EntryValueKind : int32_t {
     ENTRY_KEY,               // the key itself; no value is set

@@ -10,10 +10,15 @@ struct Sink {
     size_t capacity;
     size_t used;    // characters stored
     size_t wanted;  // characters the whole text has
+    char dropped;   // the first that did not fit
 };
 
 void Put(Sink* sink, char c) {
-    if (sink->capacity != 0 && sink->used + 1 < sink->capacity) sink->out[sink->used++] = c;
+    if (sink->capacity != 0 && sink->used + 1 < sink->capacity) {
+        sink->out[sink->used++] = c;
+    } else if (sink->wanted == sink->used) {
+        sink->dropped = c;
+    }
     sink->wanted++;
 }
 
@@ -82,6 +87,13 @@ bool IsContinuationByte(char c) {
     return ((unsigned char)c & 0xC0) == 0x80;
 }
 
+// Where a text cut before `next` ends between two UTF-8 characters: its
+// first n bytes lose the start of the character that `next` continues.
+size_t WholeCharacters(const char* text, size_t n, char next) {
+    while (n > 0 && IsContinuationByte(next)) next = text[--n];
+    return n;
+}
+
 // Appends n characters of text, as many as the capacity takes.
 void PutPart(char* out, size_t capacity, size_t* used, const char* text, size_t n) {
     size_t room = capacity - 1 - *used;
@@ -96,8 +108,9 @@ void PutPart(char* out, size_t capacity, size_t* used, const char* text, size_t 
 }  // namespace
 
 size_t FormatTextV(char* out, size_t capacity, const char* format, va_list args) {
-    Sink sink = {out, capacity, 0, 0};
+    Sink sink = {out, capacity, 0, 0, 0};
     Format(&sink, format, args);
+    if (sink.wanted > sink.used) sink.used = WholeCharacters(out, sink.used, sink.dropped);
     if (capacity != 0) out[sink.used] = '\0';
     return sink.used;
 }
@@ -111,7 +124,7 @@ size_t FormatText(char* out, size_t capacity, const char* format, ...) {
 }
 
 size_t FormattedLength(const char* format, va_list args) {
-    Sink sink = {nullptr, 0, 0, 0};
+    Sink sink = {nullptr, 0, 0, 0, 0};
     Format(&sink, format, args);
     return sink.wanted;
 }
@@ -123,6 +136,7 @@ size_t CopyText(char* out, size_t capacity, const char* text) {
         out[n] = text[n];
         n++;
     }
+    n = WholeCharacters(out, n, text[n]);
     out[n] = '\0';
     return n;
 }

@@ -7,7 +7,8 @@
 #include <stdint.h>
 
 // printf-style formatting into a buffer of `capacity` bytes; what does not fit
-// is cut, and the result is always terminated (when capacity > 0). Knows %s,
+// is cut, between two UTF-8 characters, and the result is always terminated
+// (when capacity > 0). Knows %s,
 // %d, %i, %u, %x, %X, %c and %%, with an optional l or h that changes nothing.
 // Returns the number of characters written, terminator not counted.
 size_t FormatText(char* out, size_t capacity, const char* format, ...);
@@ -16,8 +17,8 @@ size_t FormatTextV(char* out, size_t capacity, const char* format, va_list args)
 // Length that the formatting would have without a capacity limit.
 size_t FormattedLength(const char* format, va_list args);
 
-// Copies text into a buffer of `capacity` bytes, cutting what does not fit;
-// returns the characters copied.
+// Copies text into a buffer of `capacity` bytes, cutting what does not fit
+// between two UTF-8 characters; returns the characters copied.
 size_t CopyText(char* out, size_t capacity, const char* text);
 
 // Copies `length` characters of `text` whole when they are at most `most`;

@@ -3,7 +3,6 @@
 
 #include <string.h>
 
-#include "product/product.h"
 #include "sysops/wide_text.h"
 
 namespace {

@@ -9,6 +9,14 @@
 
 #include "sysops/status.h"
 
+// A log written in UTF-8 begins with this mark: the byte-order mark on a line
+// of its own, "encoding:utf-8". The line keeps the mark off the record's
+// lines, so that an uninstaller of an earlier version, which reads a log as
+// lines in the system code page, reports this one line as one it does not
+// know and still reads every other one whole. A log without the mark is in
+// the system code page.
+#define LOG_UTF8_MARK "\xEF\xBB\xBF" "encoding:utf-8\r\n"
+
 // A log's text in UTF-8 takes at most this many times its bytes.
 constexpr uint32_t LOG_UTF8_GROWTH = 3;
 

@@ -12,6 +12,7 @@
 #include "shell/install_log.h"
 #include "sysops/install_record.h"
 #include "sysops/record_lines.h"
+#include "sysops/log_encoding.h"
 #include "tests/common/test_files.h"
 #include "tests/common/test_registry.h"
 

@@ -44,6 +44,35 @@ TEST(CopyText, CutsAndTerminates) {
     EXPECT_STREQ("abc", buffer);
 }
 
+// A cut never leaves part of a UTF-8 character behind (Zhe is 2 bytes, the
+// euro sign 3, the emoji 4); a byte that no continuation byte follows is one
+// of its own, and a text that fits is copied as it is, whatever it holds.
+TEST(CopyText, CutsBetweenCharacters) {
+    const struct {
+        const char* text;
+        size_t capacity;
+        const char* expected;
+    } cases[] = {
+        {"a\xD0\x96", 3, "a"},
+        {"a\xD0\x96", 4, "a\xD0\x96"},
+        {"ab\xE2\x82\xAC", 4, "ab"},
+        {"ab\xE2\x82\xAC", 5, "ab"},
+        {"\xF0\x9F\x98\x80z", 4, ""},
+        {"\xF0\x9F\x98\x80z", 5, "\xF0\x9F\x98\x80"},
+        {"ab\xE9z", 4, "ab\xE9"},   // code page 1252, not UTF-8
+        {"\x82\x82", 2, ""},          // stray continuation bytes
+        {"\xD0", 2, "\xD0"},           // whole text: kept, even cut short
+    };
+    for (const auto& row : cases) {
+        char copied[8];
+        char formatted[8];
+        EXPECT_EQ(strlen(row.expected), CopyText(copied, row.capacity, row.text)) << row.text;
+        EXPECT_STREQ(row.expected, copied);
+        EXPECT_EQ(strlen(row.expected), FormatText(formatted, row.capacity, "%s", row.text));
+        EXPECT_STREQ(row.expected, formatted);
+    }
+}
+
 struct CutCase {
     const char* what;
     std::string text;

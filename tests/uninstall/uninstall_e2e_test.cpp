@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "product/product.h"
+#include "sysops/log_encoding.h"
 #include "shell/ids.h"
 #include "tests/e2e/driver.h"
 #include "tests/e2e/uninstaller_run.h"
