@@ -32,12 +32,7 @@ bool WideForm(const char* text, WCHAR* wide, int* units) {
         uint32_t codePoint = 0;
         size_t n = DecodeUtf8(text, (size_t)-1, &codePoint);
         if (n == 0 || used + 2 >= PATH_SIZE) return false;
-        if (codePoint >= 0x10000) {
-            wide[used++] = (WCHAR)(0xD800 + ((codePoint - 0x10000) >> 10));
-            wide[used++] = (WCHAR)(0xDC00 + ((codePoint - 0x10000) & 0x3FF));
-        } else {
-            wide[used++] = (WCHAR)codePoint;
-        }
+        used += (int)EncodeUtf16(codePoint, wide + used);
         text += n;
     }
     *units = used;

@@ -20,12 +20,8 @@ size_t WidenUnits(const char* text, WCHAR* out, size_t capacity) {
         size_t units = codePoint >= 0x10000 ? 2 : 1;
         if (out) {
             if (used + units > capacity) break;
-            if (units == 2) {
-                out[used] = (WCHAR)(0xD800 + ((codePoint - 0x10000) >> 10));
-                out[used + 1] = (WCHAR)(0xDC00 + ((codePoint - 0x10000) & 0x3FF));
-            } else {
-                out[used] = n == 1 && (unsigned char)*text >= 0x80 ? REPLACEMENT_CHARACTER : (WCHAR)codePoint;
-            }
+            if (n == 1 && (unsigned char)*text >= 0x80) codePoint = REPLACEMENT_CHARACTER;
+            EncodeUtf16(codePoint, out + used);
         }
         used += units;
         text += n;

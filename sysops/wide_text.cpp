@@ -162,6 +162,16 @@ size_t EncodeUtf8(uint32_t codePoint, char* out) {
     return 4;
 }
 
+size_t EncodeUtf16(uint32_t codePoint, WCHAR* out) {
+    if (codePoint < 0x10000) {
+        out[0] = (WCHAR)codePoint;
+        return 1;
+    }
+    out[0] = (WCHAR)(SURROGATE_FIRST + ((codePoint - 0x10000) >> 10));
+    out[1] = (WCHAR)(LOW_SURROGATE_FIRST + ((codePoint - 0x10000) & 0x3FF));
+    return 2;
+}
+
 // The system's limits on names (MAX_PATH, the install path's 244) count
 // UTF-16 units: a character beyond U+FFFF is two.
 size_t Utf16Length(const char* text) {
@@ -207,12 +217,7 @@ Status Utf8ToWide(const char* text, WCHAR* out, size_t capacity, const char* ope
     for (const char* p = text; *p;) {
         uint32_t codePoint = 0;
         p += DecodeUtf8(p, (size_t)-1, &codePoint);
-        if (codePoint >= 0x10000) {
-            out[used++] = (WCHAR)(SURROGATE_FIRST + ((codePoint - 0x10000) >> 10));
-            out[used++] = (WCHAR)(LOW_SURROGATE_FIRST + ((codePoint - 0x10000) & 0x3FF));
-        } else {
-            out[used++] = (WCHAR)codePoint;
-        }
+        used += EncodeUtf16(codePoint, out + used);
     }
     out[used] = 0;
     return STATUS_SUCCESS;

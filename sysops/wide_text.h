@@ -30,6 +30,10 @@ size_t DecodeUtf8(const char* text, size_t available, uint32_t* codePoint);
 // holds at least 4 bytes; returns the bytes written.
 size_t EncodeUtf8(uint32_t codePoint, char* out);
 
+// Writes the code point (at most U+10FFFF, no surrogate) into out as UTF-16,
+// which holds at least 2 units; returns the units written.
+size_t EncodeUtf16(uint32_t codePoint, WCHAR* out);
+
 // UTF-16 units of a terminated UTF-8 text: the characters that the system
 // counts in a name. A byte that is no part of a well-formed sequence counts
 // as one.

@@ -1,6 +1,7 @@
 // The conversions at the wrappers: names of several scripts there and back,
 // through the file system too; names that do not fit; invalid UTF-8 and
-// unpaired surrogates refused; the UTF-16 counts of the path limits.
+// unpaired surrogates refused; the UTF-16 counts of the path limits; the
+// texts the windows show, which replace what is not UTF-8.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -8,6 +9,7 @@
 
 #include <string>
 
+#include "sysops/shown_text.h"
 #include "sysops/status.h"
 #include "sysops/wide_text.h"
 #include "tests/common/system_message.h"
@@ -270,6 +272,38 @@ TEST(WideText, CountsAreInUtf16Units) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         EXPECT_EQ(row.units, Utf16Length(row.text.c_str()));
+    }
+}
+
+// A shown text is never refused: each byte outside a well-formed sequence
+// shows as U+FFFD, a character beyond the BMP as its two units, and a text
+// longer than the local buffer is shown whole from the heap.
+TEST(WideText, ShownTextsReplaceWhatIsNotUtf8) {
+    struct Row {
+        const char* what;
+        std::string text;
+        std::wstring shown;
+    } rows[] = {
+        {"empty", "", L""},
+        {"Latin, Cyrillic and CJK", "Été Жук 字典", L"Été Жук 字典"},
+        {"beyond the BMP", "a\xF0\x9F\x98\x80" "b", L"a\U0001F600b"},
+        {"a code page byte", "Donn\xE9" "es", L"Donn\uFFFDes"},
+        {"a sequence cut short, then ASCII", "x\xE5\xAD" "y", L"x\uFFFD\uFFFDy"},
+        {"an encoded surrogate", "\xED\xA0\x80", L"\uFFFD\uFFFD\uFFFD"},
+        {"longer than the local buffer", Repeated("\xF0\x9F\x98\x80", SHOWN_TEXT_LOCAL_UNITS),
+         [] {
+             std::wstring all;
+             for (size_t i = 0; i < SHOWN_TEXT_LOCAL_UNITS; i++) all += L"\U0001F600";
+             return all;
+         }()},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ShownText shown;
+        WidenShownText(row.text.c_str(), &shown);
+        EXPECT_EQ(row.shown, std::wstring(shown.text, shown.length));
+        EXPECT_EQ(0, shown.text[shown.length]);
+        ReleaseShownText(&shown);
     }
 }
 

@@ -255,6 +255,8 @@ TEST(NameCase, NamesAreTheSameOnlyAsTheFileSystemFoldsThem) {
         {"C:\\Donn\xE9" "es", "C:\\Donn\xC9" "es", 0},     // not UTF-8: only itself
         {"C:\\Donn\xE9" "es", "C:\\Donn\xE9" "es", 1},
         {"C:\\\xF0\x9F\x98\x80", "C:\\\xF0\x9F\x98\x80", 1},
+        {"C:\\\xF0\x9F\x98\x80 \xC3\x89t\xC3\xA9", "c:\\\xF0\x9F\x98\x80 \xC3\xA9T\xC3\x89", 1},
+        {"C:\\\xF0\x9F\x98\x80", "C:\\\xF0\x9F\x98\x81", 0},
         {"C:\\a", "C:\\a\\", 0},
         {"", "", 1},
     };
